@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs, from Debian's archive, whatever the build and the tests need and is not yet here.
+# Safe to run again: it only asks apt for missing packages.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  nlohmann-json3-dev libstb-dev
+  emscripten
+)
+# Extra package sets, e.g. PHALANX_DEPS_EXTRA="window" from the play target.
+for extra in ${PHALANX_DEPS_EXTRA:-}; do
+  case "$extra" in
+    window) packages+=(libglfw3-dev libgl-dev libopenal-dev fonts-dejavu-core xvfb xauth) ;;
+    *) echo "deps: unknown package set '$extra'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+[ "$(id -u)" -ne 0 ] && as_root=(sudo)
+echo "deps: installing ${missing[*]}"
+"${as_root[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

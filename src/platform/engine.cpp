@@ -1,0 +1,520 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <unordered_set>
+
+#include "platform/registry.h"
+
+namespace platform {
+
+namespace {
+Engine* g_engine = nullptr;
+
+struct StaticReset {
+  std::function<void()> reset;
+  bool onLevelLoad;
+};
+std::vector<StaticReset>& staticResets() {
+  static std::vector<StaticReset> resets;
+  return resets;
+}
+}  // namespace
+
+void registerStaticReset(std::function<void()> reset, bool onLevelLoad) {
+  staticResets().push_back({std::move(reset), onLevelLoad});
+}
+
+void runStaticResets(bool levelLoad) {
+  for (auto& r : staticResets())
+    if (!levelLoad || r.onLevelLoad) r.reset();
+}
+
+Engine::Engine() {
+  previousTable_ = &ObjectTable::current();
+  ObjectTable::setCurrent(&table_);
+  previousEngine_ = g_engine;
+  g_engine = this;
+  runStaticResets(false);
+}
+
+Engine::~Engine() {
+  for (auto& r : routines_)
+    if (r.handle) r.handle.destroy();
+  routines_.clear();
+  delayed_.clear();
+  frameList_.clear();
+  roots_.clear();
+  templates_.clear();
+  owned_.clear();
+  services_.clear();
+  runStaticResets(false);
+  g_engine = previousEngine_;
+  ObjectTable::setCurrent(previousTable_ == &table_ ? nullptr : previousTable_);
+}
+
+Engine& Engine::current() {
+  if (!g_engine) {
+    std::fprintf(stderr, "phalanx: no engine is running\n");
+    std::abort();
+  }
+  return *g_engine;
+}
+
+bool Engine::hasCurrent() { return g_engine != nullptr; }
+
+// ---------------------------------------------------------------- frame loop
+
+void Engine::step(float unscaledDt) {
+  if (!(unscaledDt >= 0.0f)) unscaledDt = 0.0f;
+  time_.unscaledFrameTime = unscaledDt;
+  time_.frameTime = std::min(unscaledDt, Time::kMaxFrameTime) * time_.timeScale;
+  time_.gameTime += time_.frameTime;
+  time_.unscaledTime += unscaledDt;
+  ++time_.frameCount;
+
+  for (EngineService* s : serviceOrder_) s->beginFrame();
+
+  // Iterate over a copy: components added during a step start next frame, and destruction is
+  // deferred, so every pointer in the copy stays valid for the whole frame.
+  std::vector<Component*> frame = frameList_;
+  for (Component* c : frame) {
+    if (c->running_ && !c->setUp_ && !c->pendingDestroy_) {
+      c->setUp_ = true;
+      c->onSetUp();
+    }
+  }
+  for (Component* c : frame)
+    if (c->running_ && c->setUp_ && !c->pendingDestroy_) c->onFrame();
+
+  runDelayedCalls();
+  runRoutines();
+  for (EngineService* s : serviceOrder_) s->physicsStep();
+  flushDestroyed();
+  if (drawHook) drawHook();
+  performPendingLoad();
+}
+
+// ---------------------------------------------------------------- objects
+
+GameObject& Engine::newObject(std::string name) {
+  owned_.push_back(std::make_unique<GameObject>(std::move(name)));
+  return *owned_.back();
+}
+
+GameObject& Engine::createObject(std::string name, Transform* parent) {
+  GameObject& go = newObject(std::move(name));
+  addToScene(go, parent);
+  return go;
+}
+
+GameObject& Engine::createDetached(std::string name) { return newObject(std::move(name)); }
+
+namespace {
+void markSubtree(GameObject& go, const std::function<void(GameObject&)>& fn) {
+  fn(go);
+  for (Transform* c : go.transform().children()) markSubtree(c->gameObject(), fn);
+}
+}  // namespace
+
+void Engine::addToScene(GameObject& root, Transform* parent) {
+  if (root.inScene_) return;
+  if (parent) root.transform_.setParent(parent, false);
+  if (!root.transform_.parent()) roots_.push_back(&root);
+  markSubtree(root, [&](GameObject& go) {
+    go.inScene_ = true;
+    go.isTemplate_ = false;
+    for (auto& c : go.components_) frameList_.push_back(c.get());
+  });
+  refreshActivity(root);
+}
+
+void Engine::makeTemplate(GameObject& root) {
+  markSubtree(root, [](GameObject& go) { go.isTemplate_ = true; });
+  templates_.push_back(&root);
+}
+
+void Engine::refreshActivity(GameObject& root) {
+  // First settle every flag of the subtree, so that steps see the final state of their
+  // children; then run the steps in scene order, re-checking each object in case an earlier
+  // step changed it again.
+  std::vector<GameObject*> changed;
+  std::function<void(GameObject&)> settle = [&](GameObject& go) {
+    Transform* p = go.transform_.parent();
+    bool want = go.inScene_ && go.activeSelf_ && (!p || p->gameObject().activeInHierarchy_);
+    if (want != go.activeInHierarchy_) {
+      go.activeInHierarchy_ = want;
+      changed.push_back(&go);
+    }
+    for (Transform* c : go.transform_.children()) settle(c->gameObject());
+  };
+  settle(root);
+  for (GameObject* go : changed) {
+    if (go->activeInHierarchy_) {
+      for (size_t i = 0; i < go->components_.size() && go->activeInHierarchy_; ++i)
+        runCreateAndActivate(*go->components_[i]);
+    } else {
+      for (size_t i = 0; i < go->components_.size() && !go->activeInHierarchy_; ++i) {
+        runDeactivate(*go->components_[i]);
+        stopRoutines(*go->components_[i]);
+      }
+    }
+  }
+}
+
+void Engine::runCreateAndActivate(Component& c) {
+  if (c.pendingDestroy_ || !c.owner_->activeInHierarchy_) return;
+  if (!c.created_) {
+    c.created_ = true;
+    c.onCreate();
+  }
+  if (c.enabled_ && !c.running_ && c.owner_->activeInHierarchy_) {
+    c.running_ = true;
+    c.onActivate();
+  }
+}
+
+void Engine::runDeactivate(Component& c) {
+  if (!c.running_) return;
+  c.running_ = false;
+  c.onDeactivate();
+}
+
+void Engine::componentAttached(GameObject& owner, Component& c) {
+  frameList_.push_back(&c);
+  if (owner.activeInHierarchy_) runCreateAndActivate(c);
+}
+
+void Engine::componentEnabledChanged(Component& c) {
+  if (!c.owner_->activeInHierarchy_) return;
+  if (c.enabled_) runCreateAndActivate(c);
+  else runDeactivate(c);
+}
+
+void Engine::parentChanged(GameObject& object) {
+  if (!object.inScene_) return;
+  bool isRoot = object.transform_.parent() == nullptr;
+  auto it = std::find(roots_.begin(), roots_.end(), &object);
+  if (isRoot && it == roots_.end()) roots_.push_back(&object);
+  if (!isRoot && it != roots_.end()) roots_.erase(it);
+  refreshActivity(object);
+}
+
+namespace {
+GameObject& cloneTree(Engine& engine, const GameObject& src, RemapTable& map,
+                      const std::function<GameObject&(std::string)>& make) {
+  GameObject& go = make(src.name());
+  go.setTag(src.tag());
+  go.setLayer(src.layer());
+  if (!src.activeSelf()) go.setActive(false);
+  go.transform().setLocalPosition(src.transform().localPosition());
+  go.transform().setLocalRotation(src.transform().localRotation());
+  go.transform().setLocalScale(src.transform().localScale());
+  map[&src] = &go;
+  map[&src.transform()] = &go.transform();
+  for (auto& c : src.components()) {
+    std::unique_ptr<Component> copy = c->clone();
+    map[c.get()] = copy.get();
+    go.attach(std::move(copy));
+  }
+  for (Transform* child : src.transform().children()) {
+    GameObject& cc = cloneTree(engine, child->gameObject(), map, make);
+    cc.transform().setParent(&go.transform(), false);
+  }
+  return go;
+}
+}  // namespace
+
+GameObject& Engine::instantiate(const GameObject& original, Transform* parent) {
+  RemapTable map;
+  GameObject& copy = cloneTree(*this, original, map, [this](std::string n) -> GameObject& { return newObject(std::move(n)); });
+  for (auto& [src, dst] : map)
+    if (auto* c = dynamic_cast<Component*>(dst)) c->typeInfo().remapRefs(*c, map);
+  addToScene(copy, parent);
+  return copy;
+}
+
+GameObject& Engine::instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
+                                Transform* parent) {
+  RemapTable map;
+  GameObject& copy = cloneTree(*this, original, map, [this](std::string n) -> GameObject& { return newObject(std::move(n)); });
+  for (auto& [src, dst] : map)
+    if (auto* c = dynamic_cast<Component*>(dst)) c->typeInfo().remapRefs(*c, map);
+  if (parent) copy.transform_.setParent(parent, false);
+  copy.transform_.setPosition(position);
+  copy.transform_.setRotation(rotation);
+  addToScene(copy, parent);
+  return copy;
+}
+
+void Engine::destroy(GameObject& object) {
+  if (object.pendingDestroy_) return;
+  object.pendingDestroy_ = true;
+  destroyQueue_.push_back(&object);
+}
+
+void Engine::destroy(Component& component) {
+  if (component.pendingDestroy_) return;
+  component.pendingDestroy_ = true;
+  destroyComponentQueue_.push_back(&component);
+}
+
+void Engine::destroyImmediate(GameObject& object) { removeTree(object); }
+
+void Engine::flushDestroyed() {
+  if (!destroyComponentQueue_.empty()) {
+    std::vector<Component*> queue;
+    queue.swap(destroyComponentQueue_);
+    std::unordered_set<Component*> gone;
+    for (Component* c : queue) {
+      runDeactivate(*c);
+      if (c->created_) c->onDestroy();
+      gone.insert(c);
+    }
+    std::erase_if(frameList_, [&](Component* c) { return gone.count(c) != 0; });
+    for (Component* c : queue) {
+      auto& list = c->owner_->components_;
+      std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    }
+  }
+  while (!destroyQueue_.empty()) {
+    std::vector<GameObject*> queue;
+    queue.swap(destroyQueue_);
+    std::vector<ObjectId> ids;
+    for (GameObject* go : queue) ids.push_back(go->objectId());
+    // A queued object may already have gone with its parent's tree.
+    for (ObjectId id : ids)
+      if (auto* go = static_cast<GameObject*>(table_.get(id))) removeTree(*go);
+  }
+}
+
+void Engine::removeTree(GameObject& root) {
+  std::vector<GameObject*> tree;
+  markSubtree(root, [&](GameObject& go) { tree.push_back(&go); });
+  for (GameObject* go : tree) {
+    go->activeInHierarchy_ = false;
+    for (auto& c : go->components_) runDeactivate(*c);
+  }
+  for (GameObject* go : tree)
+    for (auto& c : go->components_)
+      if (c->created_) {
+        c->created_ = false;
+        c->onDestroy();
+      }
+  if (root.transform_.parent()) {
+    auto& sib = root.transform_.parent()->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), &root.transform_), sib.end());
+    root.transform_.parent_ = nullptr;
+  }
+  std::unordered_set<GameObject*> gone(tree.begin(), tree.end());
+  std::erase(roots_, &root);
+  std::erase(templates_, &root);
+  std::erase_if(frameList_, [&](Component* c) { return gone.count(c->owner_) != 0; });
+  std::erase_if(destroyComponentQueue_, [&](Component* c) { return gone.count(c->owner_) != 0; });
+  std::erase_if(owned_, [&](const std::unique_ptr<GameObject>& p) { return gone.count(p.get()) != 0; });
+}
+
+// ---------------------------------------------------------------- queries
+
+void Engine::visitScene(const std::function<bool(GameObject&)>& fn) const {
+  std::function<bool(GameObject&)> walk = [&](GameObject& go) {
+    if (!fn(go)) return false;
+    for (Transform* c : go.transform().children())
+      if (!walk(c->gameObject())) return false;
+    return true;
+  };
+  std::vector<GameObject*> roots = roots_;
+  for (GameObject* r : roots)
+    if (!walk(*r)) return;
+}
+
+GameObject* Engine::findIn(const std::string& nameOrPath, bool includeInactive) const {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    size_t slash = nameOrPath.find('/', start);
+    parts.push_back(nameOrPath.substr(start, slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  GameObject* found = nullptr;
+  visitScene([&](GameObject& go) {
+    if (go.name() == parts[0] && (includeInactive || go.activeInHierarchy())) found = &go;
+    return found == nullptr;
+  });
+  for (size_t i = 1; found && i < parts.size(); ++i) {
+    Transform* t = found->transform().findChild(parts[i]);
+    found = t && (includeInactive || t->gameObject().activeInHierarchy()) ? &t->gameObject() : nullptr;
+  }
+  return found;
+}
+
+GameObject* Engine::find(const std::string& nameOrPath) const { return findIn(nameOrPath, false); }
+
+GameObject* Engine::findIncludingInactive(const std::string& nameOrPath) const { return findIn(nameOrPath, true); }
+
+GameObject* Engine::findWithTag(const std::string& tag) const {
+  GameObject* found = nullptr;
+  visitScene([&](GameObject& go) {
+    if (go.activeInHierarchy() && go.tag() == tag) found = &go;
+    return found == nullptr;
+  });
+  return found;
+}
+
+std::vector<GameObject*> Engine::findAllWithTag(const std::string& tag) const {
+  std::vector<GameObject*> out;
+  visitScene([&](GameObject& go) {
+    if (go.activeInHierarchy() && go.tag() == tag) out.push_back(&go);
+    return true;
+  });
+  return out;
+}
+
+GameObject* Engine::findTemplate(const std::string& name) const {
+  for (GameObject* t : templates_)
+    if (t->name() == name) return t;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- delayed calls and routines
+
+void Engine::invoke(Component& target, const std::string& op, float delay) {
+  if (!target.typeInfo().op(op)) {
+    std::fprintf(stderr, "phalanx: %s has no operation '%s' to call later\n", target.typeInfo().name.c_str(), op.c_str());
+    return;
+  }
+  delayed_.push_back({&target, op, time_.gameTime + static_cast<double>(delay), time_.frameCount, delayedSeq_++});
+}
+
+void Engine::cancelInvoke(Component& target, const std::string& op) {
+  std::erase_if(delayed_, [&](const DelayedCall& d) { return d.target.get() == &target && d.op == op; });
+}
+
+bool Engine::isInvoking(const Component& target, const std::string& op) const {
+  for (const DelayedCall& d : delayed_)
+    if (d.target.get() == &target && d.op == op) return true;
+  return false;
+}
+
+void Engine::runDelayedCalls() {
+  std::vector<DelayedCall> due;
+  std::erase_if(delayed_, [&](DelayedCall& d) {
+    if (!d.target) return true;
+    if (d.due <= time_.gameTime && d.frame < time_.frameCount) {
+      due.push_back(std::move(d));
+      return true;
+    }
+    return false;
+  });
+  std::sort(due.begin(), due.end(), [](const DelayedCall& a, const DelayedCall& b) {
+    return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+  });
+  static const nlohmann::json kNoArgs = nlohmann::json::array();
+  for (DelayedCall& d : due) {
+    Component* c = d.target.get();
+    if (!c || c->pendingDestroy_) continue;
+    ValueContext ctx;
+    ctx.engine = this;
+    c->typeInfo().op(d.op)->call(*c, kNoArgs, ctx);
+  }
+}
+
+void Engine::startRoutine(Component& owner, Routine routine) {
+  Routine::Handle h = routine.release();
+  if (!h) return;
+  if (!owner.owner_ || !owner.owner_->activeInHierarchy_) {
+    h.destroy();  // a routine cannot start on an inactive object
+    return;
+  }
+  h.promise().waitFrame = time_.frameCount;
+  routines_.push_back({&owner, h});
+  size_t index = routines_.size() - 1;
+  currentRoutine_ = h;
+  h.resume();
+  currentRoutine_ = {};
+  if (killCurrent_ || h.done()) {
+    killCurrent_ = false;
+    h.destroy();
+    // The entry may have moved if the routine started others.
+    for (auto& r : routines_)
+      if (r.handle == h) r.handle = {};
+  }
+  (void)index;
+}
+
+void Engine::stopRoutines(const Component& owner) {
+  for (auto& r : routines_) {
+    if (!r.handle || r.owner.get() != &owner) continue;
+    if (r.handle == currentRoutine_) {
+      killCurrent_ = true;  // destroyed once it suspends
+      continue;
+    }
+    r.handle.destroy();
+    r.handle = {};
+  }
+}
+
+void Engine::runRoutines() {
+  size_t n = routines_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Routine::Handle h = routines_[i].handle;
+    if (!h) continue;
+    Component* owner = routines_[i].owner.get();
+    if (!owner || owner->pendingDestroy_) {
+      h.destroy();
+      routines_[i].handle = {};
+      continue;
+    }
+    auto& p = h.promise();
+    if (p.waitFrame >= time_.frameCount || p.wakeTime > time_.gameTime) continue;
+    currentRoutine_ = h;
+    h.resume();
+    currentRoutine_ = {};
+    if (killCurrent_ || h.done()) {
+      killCurrent_ = false;
+      h.destroy();
+      routines_[i].handle = {};
+    }
+  }
+  std::erase_if(routines_, [](const RunningRoutine& r) { return !r.handle; });
+}
+
+void Routine::promise_type::unhandled_exception() {
+  std::fprintf(stderr, "phalanx: a routine threw an exception; it is stopped\n");
+}
+
+void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
+  Engine& e = Engine::current();
+  h.promise().wakeTime = e.time().gameTime + static_cast<double>(seconds);
+  h.promise().waitFrame = e.time().frameCount;
+}
+
+void NextFrame::await_suspend(Routine::Handle h) const noexcept {
+  Engine& e = Engine::current();
+  h.promise().wakeTime = -std::numeric_limits<double>::infinity();
+  h.promise().waitFrame = e.time().frameCount;
+}
+
+// ---------------------------------------------------------------- levels
+
+void Engine::loadLevel(int buildIndex) { pendingLevel_ = buildIndex; }
+
+void Engine::performPendingLoad() {
+  if (pendingLevel_ < 0) return;
+  int index = pendingLevel_;
+  pendingLevel_ = -1;
+  std::vector<GameObject*> roots = roots_;
+  for (GameObject* r : roots)
+    if (!r->keepAcrossLoads_) removeTree(*r);
+  std::vector<GameObject*> templates = templates_;
+  for (GameObject* t : templates) removeTree(*t);
+  std::erase_if(delayed_, [](const DelayedCall& d) { return !d.target; });
+  for (EngineService* s : serviceOrder_) s->beforeLevelLoad();
+  runStaticResets(true);
+  currentBuildIndex_ = index;
+  if (levelLoader) levelLoader(*this, index);
+}
+
+}  // namespace platform

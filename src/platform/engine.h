@@ -1,0 +1,211 @@
+// The engine: owns the scene, runs the frame loop, keeps time, delayed calls, routines, the
+// random generator and the level list. One engine is current at a time (Engine::current()).
+//
+// Frame order: input -> set-up of components not yet set up -> per-frame steps -> delayed calls
+// and routines that are due -> physics -> deferred destruction -> (drawing, by the app) ->
+// level load, if one was requested.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/handle.h"
+#include "platform/object.h"
+#include "platform/random.h"
+#include "platform/routine.h"
+
+namespace platform {
+
+struct Time {
+  float frameTime = 0;          // min(unscaled, 1/3 s) x timeScale, seconds
+  float unscaledFrameTime = 0;  // the frame's real duration, seconds
+  double gameTime = 0;          // sum of frame times
+  double unscaledTime = 0;      // sum of unscaled frame times
+  float timeScale = 1;
+  long long frameCount = 0;     // frames started so far
+  static constexpr float kMaxFrameTime = 1.0f / 3.0f;
+};
+
+// A subsystem with its own per-engine state (physics, input, ...), called at fixed points of
+// the frame. Create with Engine::service<T>().
+class EngineService {
+ public:
+  virtual ~EngineService() = default;
+  virtual void beginFrame() {}      // stage 1, before any component runs
+  virtual void physicsStep() {}     // stage 5
+  virtual void beforeLevelLoad() {} // old level destroyed, new one not yet loaded
+};
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine that components and Refs talk to. Valid while that engine lives.
+  static Engine& current();
+  static bool hasCurrent();
+
+  // ---- frame loop
+  // Runs one frame of `unscaledDt` seconds.
+  void step(float unscaledDt);
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Random& random() { return random_; }
+
+  // ---- objects
+  // A new, active object in the running scene (a root unless `parent` is given).
+  GameObject& createObject(std::string name, Transform* parent = nullptr);
+  // A new object outside the scene: build it up, then addToScene() or makeTemplate().
+  GameObject& createDetached(std::string name);
+  // Puts a detached tree into the scene as a root (or under `parent`), running creation and
+  // activation for its active objects, in scene order.
+  void addToScene(GameObject& root, Transform* parent = nullptr);
+  // Turns a detached tree into a template: never runs, only copied by instantiate().
+  void makeTemplate(GameObject& root);
+
+  // Deep copy of `original` (a template or any object) with references inside the copied tree
+  // remapped to the copies. The copy is a root, or a child of `parent` keeping its local pose.
+  GameObject& instantiate(const GameObject& original, Transform* parent = nullptr);
+  // As above, placed at a world pose.
+  GameObject& instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
+                          Transform* parent = nullptr);
+
+  // Marks for destruction at the end of the frame (children go too).
+  void destroy(GameObject& object);
+  void destroy(Component& component);
+  // Destroys at once, running the steps; for level unloading and tests.
+  void destroyImmediate(GameObject& object);
+
+  // ---- queries, in scene order (roots in order, each tree depth first)
+  // First active object with this name, or a '/'-separated path of names ("A/B").
+  GameObject* find(const std::string& nameOrPath) const;
+  GameObject* findIncludingInactive(const std::string& nameOrPath) const;
+  GameObject* findWithTag(const std::string& tag) const;
+  std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
+  template <class T>
+  T* findObjectOfType() const {
+    T* found = nullptr;
+    visitScene([&](GameObject& go) {
+      if (!go.activeInHierarchy()) return true;
+      found = go.getComponent<T>();
+      return found == nullptr;
+    });
+    return found;
+  }
+  template <class T>
+  std::vector<T*> findObjectsOfType() const {
+    std::vector<T*> out;
+    visitScene([&](GameObject& go) {
+      if (go.activeInHierarchy())
+        for (T* c : go.getComponents<T>()) out.push_back(c);
+      return true;
+    });
+    return out;
+  }
+  // Calls fn(object) for every object of the scene in order while it returns true.
+  void visitScene(const std::function<bool(GameObject&)>& fn) const;
+  const std::vector<GameObject*>& roots() const { return roots_; }
+  // A template made by makeTemplate(), by the name of its root.
+  GameObject* findTemplate(const std::string& name) const;
+
+  // ---- delayed calls and routines (game time)
+  // Runs the registered operation `op` of `target` after `delay` seconds of game time. Runs even
+  // while the component is disabled; ends with the component.
+  void invoke(Component& target, const std::string& op, float delay);
+  void cancelInvoke(Component& target, const std::string& op);
+  bool isInvoking(const Component& target, const std::string& op) const;
+  void startRoutine(Component& owner, Routine routine);
+  void stopRoutines(const Component& owner);
+
+  // ---- levels
+  // Paths of the level files by build index.
+  std::vector<std::string>& buildList() { return buildList_; }
+  int currentBuildIndex() const { return currentBuildIndex_; }
+  // Loads the level at the end of this frame.
+  void loadLevel(int buildIndex);
+  bool levelLoadPending() const { return pendingLevel_ >= 0; }
+  // Builds a level's objects in this engine; set by the scene loader's owner.
+  std::function<void(Engine&, int buildIndex)> levelLoader;
+  // Runs the pending load now (also called at the end of step()).
+  void performPendingLoad();
+  // Draws the frame; the window app sets it. Runs after destruction, before a level load.
+  std::function<void()> drawHook;
+
+  // ---- services
+  template <class S>
+  S& service() {
+    auto it = services_.find(typeid(S));
+    if (it == services_.end()) {
+      auto s = std::make_unique<S>(*this);
+      S& ref = *s;
+      serviceOrder_.push_back(s.get());
+      services_.emplace(typeid(S), std::move(s));
+      return ref;
+    }
+    return static_cast<S&>(*it->second);
+  }
+
+  // Lifecycle plumbing used by GameObject and Component.
+  void refreshActivity(GameObject& root);
+  void componentAttached(GameObject& owner, Component& c);
+  void componentEnabledChanged(Component& c);
+  void parentChanged(GameObject& object);
+
+ private:
+  struct DelayedCall {
+    Ref<Component> target;
+    std::string op;
+    double due;
+    long long frame;
+    unsigned long long seq;
+  };
+  struct RunningRoutine {
+    Ref<Component> owner;
+    Routine::Handle handle;
+  };
+
+  GameObject& newObject(std::string name);
+  void runCreateAndActivate(Component& c);
+  void runDeactivate(Component& c);
+  void runDelayedCalls();
+  void runRoutines();
+  void flushDestroyed();
+  void removeTree(GameObject& root);
+  GameObject* findIn(const std::string& nameOrPath, bool includeInactive) const;
+
+  ObjectTable table_;  // first: every object below is registered in it
+  ObjectTable* previousTable_ = nullptr;
+  Engine* previousEngine_ = nullptr;
+  Time time_;
+  Random random_;
+  std::vector<std::unique_ptr<GameObject>> owned_;
+  std::vector<GameObject*> roots_;
+  std::vector<GameObject*> templates_;
+  std::vector<Component*> frameList_;
+  bool frameListDirty_ = false;
+  std::vector<GameObject*> destroyQueue_;
+  std::vector<Component*> destroyComponentQueue_;
+  std::vector<DelayedCall> delayed_;
+  unsigned long long delayedSeq_ = 0;
+  std::vector<RunningRoutine> routines_;
+  std::vector<std::string> buildList_;
+  int currentBuildIndex_ = 0;
+  int pendingLevel_ = -1;
+  Routine::Handle currentRoutine_;
+  bool killCurrent_ = false;
+  std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
+  std::vector<EngineService*> serviceOrder_;
+};
+
+// Class fields (statics) that must not outlive their level: registered resets run at every level
+// load and when an engine is made.
+void registerStaticReset(std::function<void()> reset, bool onLevelLoad = true);
+void runStaticResets(bool levelLoad);
+
+}  // namespace platform

@@ -1,0 +1,94 @@
+// Safe references between objects. Anything held across frames is a Ref: it names its target by
+// slot and generation, and reads as none once the target is destroyed (or its level unloaded).
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+namespace platform {
+
+class Object;
+
+struct ObjectId {
+  uint32_t index = 0;  // slot in the object table; 0 is never used
+  uint32_t generation = 0;
+  bool operator==(const ObjectId&) const = default;
+};
+
+// Owner-agnostic table of live objects. Slots are reused with a new generation.
+class ObjectTable {
+ public:
+  ObjectTable();
+  ObjectId add(Object* object);
+  void remove(ObjectId id);
+  // The live object with this id, or nullptr when it is gone.
+  Object* get(ObjectId id) const {
+    if (id.index == 0 || id.index >= slots_.size()) return nullptr;
+    const Slot& s = slots_[id.index];
+    return s.generation == id.generation ? s.object : nullptr;
+  }
+
+  // The table Refs resolve against: the current engine's.
+  static ObjectTable& current();
+  static void setCurrent(ObjectTable* table);
+
+ private:
+  struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 0;
+  };
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> free_;
+};
+
+class Object {
+ public:
+  Object() { id_ = ObjectTable::current().add(this); }
+  // A copy is a new object with an identity of its own.
+  Object(const Object&) : Object() {}
+  Object& operator=(const Object&) { return *this; }
+  virtual ~Object() { ObjectTable::current().remove(id_); }
+  ObjectId objectId() const { return id_; }
+
+ private:
+  ObjectId id_;
+};
+
+// A reference that reads as none once its target is gone. T may be any class derived from
+// Object or an interface implemented by a component.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(U* p) {
+    if (p) {
+      ptr_ = p;
+      id_ = asObject(p)->objectId();
+    }
+  }
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(const Ref<U>& o) : Ref(o.get()) {}
+
+  // The target, or nullptr once it has been destroyed. Valid for the current call only.
+  T* get() const { return ptr_ && ObjectTable::current().get(id_) ? ptr_ : nullptr; }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const Ref& o) const { return get() == o.get(); }
+  bool operator==(std::nullptr_t) const { return get() == nullptr; }
+  ObjectId id() const { return id_; }
+
+ private:
+  template <class U>
+  static const Object* asObject(U* p) {
+    if constexpr (std::is_base_of_v<Object, U>) return p;
+    else return dynamic_cast<const Object*>(p);
+  }
+  T* ptr_ = nullptr;
+  ObjectId id_;
+};
+
+}  // namespace platform

@@ -1,0 +1,136 @@
+#include "platform/math.h"
+
+#include <algorithm>
+
+namespace platform {
+
+float mathf::repeatDegrees(float degrees) {
+  float r = std::fmod(degrees, 360.0f);
+  if (r < 0.0f) r += 360.0f;
+  // fmod of a tiny negative number plus 360 rounds to 360 itself.
+  if (r >= 360.0f) r = 0.0f;
+  return r;
+}
+
+Vector3 Vector3::normalized() const {
+  float m = magnitude();
+  if (m > 1e-5f) return *this / m;
+  return zero();
+}
+
+Vector3 Vector3::moveTowards(const Vector3& current, const Vector3& target, float maxDistance) {
+  Vector3 d = target - current;
+  float sq = d.sqrMagnitude();
+  if (sq == 0.0f || (maxDistance >= 0.0f && sq <= maxDistance * maxDistance)) return target;
+  float dist = std::sqrt(sq);
+  return current + d / dist * maxDistance;
+}
+
+Quaternion Quaternion::euler(float xDeg, float yDeg, float zDeg) {
+  float hx = xDeg * kDeg2Rad * 0.5f, hy = yDeg * kDeg2Rad * 0.5f, hz = zDeg * kDeg2Rad * 0.5f;
+  Quaternion qx{std::sin(hx), 0, 0, std::cos(hx)};
+  Quaternion qy{0, std::sin(hy), 0, std::cos(hy)};
+  Quaternion qz{0, 0, std::sin(hz), std::cos(hz)};
+  // Applied about z first, then x, then y.
+  return qy * qx * qz;
+}
+
+Quaternion Quaternion::angleAxis(float degrees, const Vector3& axis) {
+  Vector3 n = axis.normalized();
+  float h = degrees * kDeg2Rad * 0.5f;
+  float s = std::sin(h);
+  return {n.x * s, n.y * s, n.z * s, std::cos(h)};
+}
+
+Quaternion Quaternion::normalized() const {
+  float m = std::sqrt(dot(*this, *this));
+  if (m < 1e-12f) return identity();
+  return {x / m, y / m, z / m, w / m};
+}
+
+Quaternion Quaternion::operator*(const Quaternion& o) const {
+  return {w * o.x + x * o.w + y * o.z - z * o.y,
+          w * o.y - x * o.z + y * o.w + z * o.x,
+          w * o.z + x * o.y - y * o.x + z * o.w,
+          w * o.w - x * o.x - y * o.y - z * o.z};
+}
+
+Vector3 Quaternion::operator*(const Vector3& v) const {
+  Vector3 u{x, y, z};
+  Vector3 t = Vector3::cross(u, v) * 2.0f;
+  return v + t * w + Vector3::cross(u, t);
+}
+
+Quaternion Quaternion::lookRotation(const Vector3& forward, const Vector3& up) {
+  Vector3 f = forward.normalized();
+  if (f.sqrMagnitude() == 0.0f) return identity();
+  Vector3 r = Vector3::cross(up, f);
+  if (r.sqrMagnitude() < 1e-12f) {
+    // Looking straight along `up`: any perpendicular will do.
+    r = Vector3::cross(std::fabs(f.x) < 0.9f ? Vector3::right() : Vector3::forward(), f);
+  }
+  r = r.normalized();
+  Vector3 u = Vector3::cross(f, r);
+  // Columns of the rotation matrix are r, u, f.
+  float m00 = r.x, m01 = u.x, m02 = f.x;
+  float m10 = r.y, m11 = u.y, m12 = f.y;
+  float m20 = r.z, m21 = u.z, m22 = f.z;
+  float trace = m00 + m11 + m22;
+  Quaternion q;
+  if (trace > 0.0f) {
+    float s = std::sqrt(trace + 1.0f) * 2.0f;
+    q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
+  } else if (m00 > m11 && m00 > m22) {
+    float s = std::sqrt(1.0f + m00 - m11 - m22) * 2.0f;
+    q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
+  } else if (m11 > m22) {
+    float s = std::sqrt(1.0f + m11 - m00 - m22) * 2.0f;
+    q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
+  } else {
+    float s = std::sqrt(1.0f + m22 - m00 - m11) * 2.0f;
+    q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
+  }
+  return q.normalized();
+}
+
+Quaternion Quaternion::slerp(const Quaternion& a, const Quaternion& bIn, float t) {
+  t = mathf::clamp01(t);
+  Quaternion b = bIn;
+  float d = dot(a, b);
+  if (d < 0.0f) { b = {-b.x, -b.y, -b.z, -b.w}; d = -d; }
+  if (d > 0.9995f) {
+    return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
+                      a.w + (b.w - a.w) * t}.normalized();
+  }
+  float theta = std::acos(d);
+  float s = std::sin(theta);
+  float wa = std::sin((1.0f - t) * theta) / s, wb = std::sin(t * theta) / s;
+  return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
+}
+
+float Quaternion::angle(const Quaternion& a, const Quaternion& b) {
+  float d = std::min(std::fabs(dot(a, b)), 1.0f);
+  return 2.0f * std::acos(d) * kRad2Deg;
+}
+
+Vector3 Quaternion::eulerAngles() const {
+  // Inverse of euler(): R = Ry * Rx * Rz.
+  Quaternion q = normalized();
+  float sinX = 2.0f * (q.w * q.x - q.y * q.z);
+  sinX = mathf::clamp(sinX, -1.0f, 1.0f);
+  float ex, ey, ez;
+  if (std::fabs(sinX) > 0.99999f) {
+    // Gimbal lock: fold the z turn into y.
+    ex = std::asin(sinX);
+    ey = std::atan2(-2.0f * (q.x * q.z - q.w * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
+    ez = 0.0f;
+  } else {
+    ex = std::asin(sinX);
+    ey = std::atan2(2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y));
+    ez = std::atan2(2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z));
+  }
+  return {mathf::repeatDegrees(ex * kRad2Deg), mathf::repeatDegrees(ey * kRad2Deg),
+          mathf::repeatDegrees(ez * kRad2Deg)};
+}
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+#include "platform/object.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+
+namespace platform {
+
+// ---- Transform
+
+Transform* Transform::findChild(const std::string& name) const {
+  for (Transform* c : children_)
+    if (c->gameObject().name() == name) return c;
+  return nullptr;
+}
+
+void Transform::setParent(Transform* parent, bool keepWorld) {
+  if (parent == parent_) return;
+  for (Transform* p = parent; p; p = p->parent_)
+    if (p == this) return;  // would make a cycle
+  Vector3 worldPos = position();
+  Quaternion worldRot = rotation();
+  Vector3 worldScale = lossyScale();
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  }
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  if (keepWorld) {
+    setRotation(worldRot);
+    Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one();
+    auto div = [](float a, float b) { return b != 0.0f ? a / b : a; };
+    localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+    setPosition(worldPos);
+  }
+  if (Engine::hasCurrent()) Engine::current().parentChanged(*owner_);
+}
+
+Vector3 Transform::position() const {
+  if (!parent_) return localPosition_;
+  return parent_->transformPoint(localPosition_);
+}
+
+void Transform::setPosition(const Vector3& world) {
+  localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+}
+
+Quaternion Transform::rotation() const {
+  if (!parent_) return localRotation_;
+  return parent_->rotation() * localRotation_;
+}
+
+void Transform::setRotation(const Quaternion& world) {
+  localRotation_ = parent_ ? (parent_->rotation().inverse() * world).normalized() : world;
+}
+
+Vector3 Transform::lossyScale() const {
+  Vector3 s = localScale_;
+  for (Transform* p = parent_; p; p = p->parent_) s = Vector3::scale(s, p->localScale_);
+  return s;
+}
+
+Vector3 Transform::transformPoint(const Vector3& local) const {
+  Vector3 p = localPosition_ + localRotation_ * Vector3::scale(localScale_, local);
+  return parent_ ? parent_->transformPoint(p) : p;
+}
+
+Vector3 Transform::inverseTransformPoint(const Vector3& world) const {
+  Vector3 p = parent_ ? parent_->inverseTransformPoint(world) : world;
+  Vector3 l = localRotation_.inverse() * (p - localPosition_);
+  auto div = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
+  return {div(l.x, localScale_.x), div(l.y, localScale_.y), div(l.z, localScale_.z)};
+}
+
+void Transform::rotateAround(const Vector3& point, const Vector3& axis, float degrees) {
+  Quaternion q = Quaternion::angleAxis(degrees, axis);
+  setPosition(point + q * (position() - point));
+  setRotation((q * rotation()).normalized());
+}
+
+void Transform::lookAt(const Vector3& target, const Vector3& up) {
+  Vector3 d = target - position();
+  if (d.sqrMagnitude() < 1e-12f) return;
+  setRotation(Quaternion::lookRotation(d, up));
+}
+
+// ---- GameObject
+
+GameObject::GameObject(std::string name) : name_(std::move(name)), transform_(*this) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::setActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  if (inScene_ && Engine::hasCurrent()) Engine::current().refreshActivity(*this);
+}
+
+std::string GameObject::path() const {
+  std::string p = name_;
+  for (const Transform* t = transform_.parent(); t; t = t->parent()) p = t->gameObject().name() + "/" + p;
+  return p;
+}
+
+Component& GameObject::attach(std::unique_ptr<Component> c) {
+  Component& ref = *c;
+  c->owner_ = this;
+  components_.push_back(std::move(c));
+  if (inScene_ && Engine::hasCurrent()) Engine::current().componentAttached(*this, ref);
+  return ref;
+}
+
+// ---- Component
+
+Component::~Component() = default;
+
+void Component::setEnabled(bool e) {
+  if (enabled_ == e) return;
+  enabled_ = e;
+  if (owner_ && owner_->inScene_ && Engine::hasCurrent()) Engine::current().componentEnabledChanged(*this);
+}
+
+}  // namespace platform

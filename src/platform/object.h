@@ -1,0 +1,256 @@
+// Scene objects, their transforms and their components.
+//
+// Lifecycle of a component (run by the Engine, documented in docs/runtime.md):
+//   onCreate      once, when its object is first active in the scene (or at instantiation)
+//   onActivate    each time object and component become active and enabled
+//   onSetUp       once, before the first onFrame (also for a component first enabled later)
+//   onFrame       every frame while active and enabled
+//   onDeactivate  when it stops being active and enabled
+//   onDestroy     when the object or component is destroyed (at the end of the frame)
+// Physics reports, after the physics step: onTriggerEntry, onCollisionStart.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/handle.h"
+#include "platform/math.h"
+
+namespace platform {
+
+class Collider;
+class Component;
+class Engine;
+class GameObject;
+struct TypeInfo;
+const TypeInfo& typeInfoOf(std::type_index type);
+
+class Transform : public Object {
+ public:
+  explicit Transform(GameObject& owner) : owner_(&owner) {}
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform* parent() const { return parent_; }
+  const std::vector<Transform*>& children() const { return children_; }
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* child(int i) const { return children_.at(static_cast<size_t>(i)); }
+  // First direct child with this name, or nullptr.
+  Transform* findChild(const std::string& name) const;
+
+  // Makes this a child of `parent` (nullptr: a root). With keepWorld the world pose stays put.
+  void setParent(Transform* parent, bool keepWorld = true);
+
+  const Vector3& localPosition() const { return localPosition_; }
+  void setLocalPosition(const Vector3& p) { localPosition_ = p; }
+  const Quaternion& localRotation() const { return localRotation_; }
+  void setLocalRotation(const Quaternion& q) { localRotation_ = q; }
+  const Vector3& localScale() const { return localScale_; }
+  void setLocalScale(const Vector3& s) { localScale_ = s; }
+  Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  void setLocalEulerAngles(const Vector3& e) { localRotation_ = Quaternion::euler(e); }
+
+  Vector3 position() const;
+  void setPosition(const Vector3& world);
+  Quaternion rotation() const;
+  void setRotation(const Quaternion& world);
+  Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+  void setEulerAngles(const Vector3& e) { setRotation(Quaternion::euler(e)); }
+  // Product of the scales up the hierarchy (rotations ignored).
+  Vector3 lossyScale() const;
+
+  Vector3 forward() const { return rotation() * Vector3::forward(); }
+  Vector3 right() const { return rotation() * Vector3::right(); }
+  Vector3 up() const { return rotation() * Vector3::up(); }
+
+  Vector3 transformPoint(const Vector3& local) const;
+  Vector3 inverseTransformPoint(const Vector3& world) const;
+
+  void translate(const Vector3& worldDelta) { setPosition(position() + worldDelta); }
+  // Turns by Euler degrees about the object's own axes.
+  void rotate(const Vector3& eulerDeg) { localRotation_ = localRotation_ * Quaternion::euler(eulerDeg); }
+  // Turns about a world axis through a world point, moving the object with the turn.
+  void rotateAround(const Vector3& point, const Vector3& axis, float degrees);
+  // Points forward at the target, keeping `up` as close to up as possible.
+  void lookAt(const Vector3& target, const Vector3& up = Vector3::up());
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  GameObject* owner_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vector3 localPosition_;
+  Quaternion localRotation_;
+  Vector3 localScale_ = Vector3::one();
+};
+
+class GameObject : public Object {
+ public:
+  explicit GameObject(std::string name = "GameObject");
+  ~GameObject() override;
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  const std::string& name() const { return name_; }
+  void setName(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string t) { tag_ = std::move(t); }
+  bool compareTag(const std::string& t) const { return tag_ == t; }
+  int layer() const { return layer_; }
+  void setLayer(int l) { layer_ = l; }
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  bool activeSelf() const { return activeSelf_; }
+  // Active itself and all its parents, and part of the running scene.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  // Runs activation or deactivation steps of the subtree's components as their state changes.
+  void setActive(bool active);
+
+  // Kept alive across level loads (roots only; a child goes with its root).
+  void keepAcrossLoads() { keepAcrossLoads_ = true; }
+  bool keptAcrossLoads() const { return keepAcrossLoads_; }
+  // A template: never runs, never found, only copied.
+  bool isTemplate() const { return isTemplate_; }
+
+  // Path from the root, names joined by '/'.
+  std::string path() const;
+
+  // First component of type T (a class or an interface), or nullptr.
+  template <class T>
+  T* getComponent() const;
+  template <class T>
+  std::vector<T*> getComponents() const;
+  // On this object or the nearest parent that has one.
+  template <class T>
+  T* getComponentInParent() const;
+  // On this object or its descendants, depth first; inactive ones only when asked.
+  template <class T>
+  T* getComponentInChildren(bool includeInactive = false) const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Adds a component; in a running scene its creation and activation run at once.
+  template <class T>
+  T& addComponent() {
+    auto c = std::make_unique<T>();
+    T& ref = *c;
+    attach(std::move(c));
+    return ref;
+  }
+  Component& attach(std::unique_ptr<Component> c);
+
+ private:
+  friend class Engine;
+  friend class Component;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;
+  bool inScene_ = false;
+  bool isTemplate_ = false;
+  bool keepAcrossLoads_ = false;
+  bool pendingDestroy_ = false;
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+class Component : public Object {
+ public:
+  Component() = default;
+  // Copies fields only; the copy belongs to no object until attached.
+  Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+  Component& operator=(const Component&) = delete;
+  ~Component() override;
+
+  GameObject& gameObject() const { return *owner_; }
+  Transform& transform() const { return owner_->transform(); }
+  const std::string& name() const { return owner_->name(); }
+  const std::string& tag() const { return owner_->tag(); }
+  bool compareTag(const std::string& t) const { return owner_->compareTag(t); }
+
+  bool enabled() const { return enabled_; }
+  // Runs activation or deactivation when the component's running state changes.
+  void setEnabled(bool e);
+  bool isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy() && created_; }
+
+  template <class T>
+  T* getComponent() const { return owner_->getComponent<T>(); }
+
+  // The registered description of this component's type.
+  virtual const TypeInfo& typeInfo() const = 0;
+  // A field-for-field copy, used when a template is copied.
+  virtual std::unique_ptr<Component> clone() const = 0;
+
+ protected:
+  virtual void onCreate() {}
+  virtual void onActivate() {}
+  virtual void onSetUp() {}
+  virtual void onFrame() {}
+  virtual void onDeactivate() {}
+  virtual void onDestroy() {}
+
+ public:
+  // Physics reports; `other` is the collider met, valid during the call.
+  virtual void onTriggerEntry(Collider& other) {}
+  virtual void onCollisionStart(Collider& other) {}
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  GameObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool running_ = false;  // activation ran and deactivation has not
+  bool setUp_ = false;
+  bool pendingDestroy_ = false;
+};
+
+template <class T>
+T* GameObject::getComponent() const {
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->pendingDestroy_) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::getComponents() const {
+  std::vector<T*> out;
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->pendingDestroy_) out.push_back(t);
+  return out;
+}
+
+template <class T>
+T* GameObject::getComponentInParent() const {
+  for (const Transform* t = &transform_; t; t = t->parent())
+    if (T* c = t->gameObject().getComponent<T>()) return c;
+  return nullptr;
+}
+
+template <class T>
+T* GameObject::getComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_ && !isTemplate_) return nullptr;
+  if (T* c = getComponent<T>()) return c;
+  for (Transform* ch : transform_.children())
+    if (T* c = ch->gameObject().getComponentInChildren<T>(includeInactive)) return c;
+  return nullptr;
+}
+
+// Declares the type plumbing of a component class; the type itself is registered in a
+// registration function (see registry.h).
+#define PHALANX_COMPONENT(Class)                                                  \
+ public:                                                                          \
+  static const ::platform::TypeInfo& staticType() {                               \
+    static const ::platform::TypeInfo& type = ::platform::typeInfoOf(typeid(Class)); \
+    return type;                                                                  \
+  }                                                                               \
+  const ::platform::TypeInfo& typeInfo() const override { return staticType(); } \
+  std::unique_ptr<::platform::Component> clone() const override {                 \
+    return std::make_unique<Class>(*this);                                        \
+  }
+
+}  // namespace platform

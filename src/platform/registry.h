@@ -1,0 +1,459 @@
+// One table per component type of its fields and its operations by name. The scene loader fills
+// fields from it, delayed calls and interface buttons call operations from it, the scenario
+// runner reads, writes and calls through it. Types are registered by explicit registration
+// functions (registerPlatformTypes() and one per game module), never by static initialisers.
+//
+//   registry().add<CrowdPositioner>("CrowdPositioner")
+//       .field("gapSize", &CrowdPositioner::gapSize)
+//       .op("AddArmy", &CrowdPositioner::AddArmy)
+//       .check([](const CrowdPositioner& c, Problems& p) {
+//         if (c.maxPositions > 127) p.add("maxPositions", "must be at most 127");
+//       });
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/assets.h"
+#include "platform/object.h"
+#include "platform/value.h"
+
+namespace platform {
+
+class Engine;
+
+// A value that does not fit its field; the loader adds the file, object and field to it.
+class ValueError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// How text values that name things are resolved while a field is written.
+struct ValueContext {
+  Engine* engine = nullptr;
+  const GameObject* holder = nullptr;  // object holding the field, for "./" and "../" paths
+  // Object named by a path; nullptr when none. Defaults to Engine::find semantics.
+  std::function<GameObject*(const std::string& path, const GameObject* holder)> resolvePath;
+  // Template by name; nullptr when none.
+  std::function<GameObject*(const std::string& name)> resolveTemplate;
+
+  GameObject* objectAt(const std::string& path) const;
+  GameObject* templateNamed(const std::string& name) const;
+};
+
+// Source object -> its copy, for remapping references inside a copied template.
+using RemapTable = std::unordered_map<const Object*, Object*>;
+
+// Enum names, by value from 0. Specialise with PHALANX_ENUM_NAMES at global scope.
+template <class E>
+struct EnumNames;
+
+#define PHALANX_ENUM_NAMES(E, ...)                                     \
+  namespace platform {                                                 \
+  template <>                                                          \
+  struct EnumNames<E> {                                                \
+    static constexpr const char* names[] = {__VA_ARGS__};              \
+    static constexpr int count = sizeof(names) / sizeof(names[0]);     \
+  };                                                                   \
+  }
+
+// A field that names a template object (`{"template": "Name"}`), or any object to copy.
+struct TemplateRef : Ref<GameObject> {
+  using Ref<GameObject>::Ref;
+  TemplateRef(const Ref<GameObject>& r) : Ref<GameObject>(r) {}
+};
+
+std::string describeJson(const nlohmann::json& j);
+
+template <class T, class Enable = void>
+struct ValueTraits;
+
+template <>
+struct ValueTraits<bool> {
+  static Value toValue(bool b) { return Value::boolean(b); }
+  static void fromJson(const nlohmann::json& j, bool& out, ValueContext&) {
+    if (!j.is_boolean()) throw ValueError("expected true or false, got " + describeJson(j));
+    out = j.get<bool>();
+  }
+};
+
+template <class I>
+struct ValueTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
+  static Value toValue(I i) { return Value::integer(static_cast<long long>(i)); }
+  static void fromJson(const nlohmann::json& j, I& out, ValueContext&) {
+    if (j.is_number_integer()) { out = static_cast<I>(j.get<long long>()); return; }
+    if (j.is_number_float()) {
+      double d = j.get<double>();
+      if (d == static_cast<double>(static_cast<long long>(d))) { out = static_cast<I>(d); return; }
+    }
+    throw ValueError("expected a whole number, got " + describeJson(j));
+  }
+};
+
+template <>
+struct ValueTraits<float> {
+  static Value toValue(float f) { return Value::real(f); }
+  static void fromJson(const nlohmann::json& j, float& out, ValueContext&) {
+    if (!j.is_number()) throw ValueError("expected a number, got " + describeJson(j));
+    out = static_cast<float>(j.get<double>());
+  }
+};
+
+template <>
+struct ValueTraits<std::string> {
+  static Value toValue(const std::string& s) { return Value::string(s); }
+  static void fromJson(const nlohmann::json& j, std::string& out, ValueContext&) {
+    if (!j.is_string()) throw ValueError("expected a string, got " + describeJson(j));
+    out = j.get<std::string>();
+  }
+};
+
+template <>
+struct ValueTraits<Vector3> {
+  static Value toValue(const Vector3& v) { return Value::vec3(v); }
+  static void fromJson(const nlohmann::json& j, Vector3& out, ValueContext&);
+};
+
+// Rotations are written and read as Euler degrees.
+template <>
+struct ValueTraits<Quaternion> {
+  static Value toValue(const Quaternion& q) { return Value::vec3(q.eulerAngles()); }
+  static void fromJson(const nlohmann::json& j, Quaternion& out, ValueContext& ctx) {
+    Vector3 e;
+    ValueTraits<Vector3>::fromJson(j, e, ctx);
+    out = Quaternion::euler(e);
+  }
+};
+
+template <>
+struct ValueTraits<Color> {
+  static Value toValue(const Color& c) { return Value::string(c.toHex()); }
+  static void fromJson(const nlohmann::json& j, Color& out, ValueContext&);
+};
+
+template <class E>
+struct ValueTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static Value toValue(E e) {
+    long long i = static_cast<long long>(e);
+    const char* n = (i >= 0 && i < EnumNames<E>::count) ? EnumNames<E>::names[i] : "";
+    return Value::enumeration(i, n);
+  }
+  static void fromJson(const nlohmann::json& j, E& out, ValueContext&) {
+    if (j.is_string()) {
+      for (int i = 0; i < EnumNames<E>::count; ++i)
+        if (j.get<std::string>() == EnumNames<E>::names[i]) { out = static_cast<E>(i); return; }
+      throw ValueError("unknown value " + describeJson(j) + "; expected one of " + choices());
+    }
+    if (j.is_number_integer()) {
+      long long i = j.get<long long>();
+      if (i >= 0 && i < EnumNames<E>::count) { out = static_cast<E>(i); return; }
+    }
+    throw ValueError("expected one of " + choices() + ", got " + describeJson(j));
+  }
+  static std::string choices() {
+    std::string s;
+    for (int i = 0; i < EnumNames<E>::count; ++i) s += (i ? ", " : "") + std::string(EnumNames<E>::names[i]);
+    return s;
+  }
+};
+
+namespace detail {
+Object* remapped(const Object* source, const RemapTable& table);
+GameObject* refTarget(const nlohmann::json& j, ValueContext& ctx);
+std::string pathOfObject(const Object* o);
+template <class T>
+Object* asObject(T* p) {
+  if (!p) return nullptr;
+  if constexpr (std::is_base_of_v<Object, T>) return const_cast<std::remove_const_t<T>*>(p);
+  else return dynamic_cast<Object*>(p);
+}
+}  // namespace detail
+
+template <class T>
+struct ValueTraits<Ref<T>> {
+  static Value toValue(const Ref<T>& r) { return Value::object(detail::asObject(r.get())); }
+  static void fromJson(const nlohmann::json& j, Ref<T>& out, ValueContext& ctx) {
+    GameObject* go = detail::refTarget(j, ctx);
+    if (!go) { out = nullptr; return; }
+    if constexpr (std::is_same_v<T, GameObject>) {
+      out = go;
+    } else if constexpr (std::is_same_v<T, Transform>) {
+      out = &go->transform();
+    } else {
+      T* c = go->getComponent<T>();
+      if (!c) throw ValueError("object '" + go->path() + "' has no component of the type this field needs");
+      out = c;
+    }
+  }
+  static void remap(Ref<T>& r, const RemapTable& table) {
+    if (Object* o = detail::remapped(detail::asObject(r.get()), table)) {
+      if constexpr (std::is_base_of_v<Object, T>) r = static_cast<T*>(o);
+      else r = dynamic_cast<T*>(o);
+    }
+  }
+};
+
+template <>
+struct ValueTraits<TemplateRef> {
+  static Value toValue(const TemplateRef& r) { return Value::object(r.get()); }
+  static void fromJson(const nlohmann::json& j, TemplateRef& out, ValueContext& ctx);
+  static void remap(TemplateRef& r, const RemapTable& table) { ValueTraits<Ref<GameObject>>::remap(r, table); }
+};
+
+template <>
+struct ValueTraits<MaterialRef> {
+  static Value toValue(const MaterialRef& m) { return m ? Value::string(m->name) : Value(); }
+  static void fromJson(const nlohmann::json& j, MaterialRef& out, ValueContext& ctx);
+};
+
+template <>
+struct ValueTraits<SpriteRef> {
+  static Value toValue(const SpriteRef& s) { return s ? Value::string(s->name) : Value(); }
+  static void fromJson(const nlohmann::json& j, SpriteRef& out, ValueContext& ctx);
+};
+
+// Raw pointers appear only as results of operations.
+template <class T>
+struct ValueTraits<T*> {
+  static Value toValue(T* p) { return Value::object(detail::asObject(p)); }
+};
+
+template <class T>
+struct ValueTraits<std::vector<T>> {
+  static Value toValue(const std::vector<T>& v) {
+    std::vector<Value> items;
+    items.reserve(v.size());
+    for (const auto& e : v) items.push_back(ValueTraits<T>::toValue(e));
+    return Value::list(std::move(items));
+  }
+  static void fromJson(const nlohmann::json& j, std::vector<T>& out, ValueContext& ctx) {
+    if (!j.is_array()) throw ValueError("expected a list, got " + describeJson(j));
+    std::vector<T> result(j.size());
+    for (size_t i = 0; i < j.size(); ++i) {
+      try {
+        if constexpr (std::is_same_v<T, bool>) {
+          bool b;
+          ValueTraits<bool>::fromJson(j[i], b, ctx);
+          result[i] = b;
+        } else {
+          ValueTraits<T>::fromJson(j[i], result[i], ctx);
+        }
+      } catch (const ValueError& e) {
+        throw ValueError("entry " + std::to_string(i) + ": " + e.what());
+      }
+    }
+    out = std::move(result);
+  }
+  static void remap(std::vector<T>& v, const RemapTable& table) {
+    if constexpr (requires(T& t) { ValueTraits<T>::remap(t, table); })
+      for (auto& e : v) ValueTraits<T>::remap(e, table);
+  }
+};
+
+template <class T, size_t N>
+struct ValueTraits<std::array<T, N>> {
+  static Value toValue(const std::array<T, N>& a) {
+    std::vector<Value> items;
+    for (const auto& e : a) items.push_back(ValueTraits<T>::toValue(e));
+    return Value::list(std::move(items));
+  }
+  static void fromJson(const nlohmann::json& j, std::array<T, N>& out, ValueContext& ctx) {
+    if (!j.is_array() || j.size() != N)
+      throw ValueError("expected a list of " + std::to_string(N) + ", got " + describeJson(j));
+    std::array<T, N> result{};
+    for (size_t i = 0; i < N; ++i) ValueTraits<T>::fromJson(j[i], result[i], ctx);
+    out = result;
+  }
+  static void remap(std::array<T, N>& a, const RemapTable& table) {
+    if constexpr (requires(T& t) { ValueTraits<T>::remap(t, table); })
+      for (auto& e : a) ValueTraits<T>::remap(e, table);
+  }
+};
+
+// Problems found by a type's checks after a component's fields are set.
+class Problems {
+ public:
+  void add(std::string field, std::string message) { list_.push_back({std::move(field), std::move(message)}); }
+  struct Problem {
+    std::string field, message;
+  };
+  const std::vector<Problem>& list() const { return list_; }
+
+ private:
+  std::vector<Problem> list_;
+};
+
+struct FieldInfo {
+  std::string name;
+  std::function<Value(const Component&)> get;
+  std::function<void(Component&, const nlohmann::json&, ValueContext&)> set;
+  std::function<void(Component&, const RemapTable&)> remap;  // empty for fields that hold no references
+  bool required = false;  // the loader refuses a component that does not set it
+};
+
+struct OpInfo {
+  std::string name;
+  size_t arity = 0;
+  // Runs the operation with JSON arguments (an array); throws ValueError for bad arguments.
+  std::function<Value(Component&, const nlohmann::json& args, ValueContext&)> call;
+};
+
+struct StaticFieldInfo {
+  std::string name;
+  std::function<Value()> get;
+};
+
+struct TypeInfo {
+  std::string name;
+  std::type_index type = typeid(void);
+  std::function<std::unique_ptr<Component>()> create;
+  std::vector<FieldInfo> fields;
+  std::vector<OpInfo> ops;
+  std::vector<StaticFieldInfo> statics;
+  std::vector<std::function<void(const Component&, Problems&)>> checks;
+
+  const FieldInfo* field(const std::string& n) const;
+  const OpInfo* op(const std::string& n) const;
+  const StaticFieldInfo* staticField(const std::string& n) const;
+  // Points references into a copied tree at the copies.
+  void remapRefs(Component& c, const RemapTable& table) const;
+};
+
+template <class C>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+  template <class M, class B>
+  TypeBuilder& field(const char* name, M B::*member) {
+    static_assert(std::is_base_of_v<B, C>, "field of another class");
+    FieldInfo f;
+    f.name = name;
+    f.get = [member](const Component& c) { return ValueTraits<M>::toValue(static_cast<const C&>(c).*member); };
+    f.set = [member](Component& c, const nlohmann::json& j, ValueContext& ctx) {
+      ValueTraits<M>::fromJson(j, static_cast<C&>(c).*member, ctx);
+    };
+    if constexpr (requires(M& m, const RemapTable& t) { ValueTraits<M>::remap(m, t); }) {
+      f.remap = [member](Component& c, const RemapTable& t) { ValueTraits<M>::remap(static_cast<C&>(c).*member, t); };
+    }
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // A field through accessors, for values a component keeps in another form.
+  template <class M>
+  TypeBuilder& property(const char* name, std::function<M(const C&)> get, std::function<void(C&, const M&)> set) {
+    FieldInfo f;
+    f.name = name;
+    f.get = [get](const Component& c) { return ValueTraits<M>::toValue(get(static_cast<const C&>(c))); };
+    f.set = [set](Component& c, const nlohmann::json& j, ValueContext& ctx) {
+      M m{};
+      ValueTraits<M>::fromJson(j, m, ctx);
+      set(static_cast<C&>(c), m);
+    };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // Marks the last added field as one the loader requires.
+  TypeBuilder& required() {
+    info_.fields.back().required = true;
+    return *this;
+  }
+
+  template <class R, class B, class... A>
+  TypeBuilder& op(const char* name, R (B::*fn)(A...)) {
+    return addOp<R, A...>(name, [fn](C& c, A... a) { return (c.*fn)(std::forward<A>(a)...); });
+  }
+  template <class R, class B, class... A>
+  TypeBuilder& op(const char* name, R (B::*fn)(A...) const) {
+    return addOp<R, A...>(name, [fn](C& c, A... a) { return (c.*fn)(std::forward<A>(a)...); });
+  }
+
+  // A class field, readable by scenarios as "Type::name".
+  template <class M>
+  TypeBuilder& staticField(const char* name, M* ptr, bool resetOnLevelLoad = true);
+
+  TypeBuilder& check(std::function<void(const C&, Problems&)> fn) {
+    info_.checks.push_back([fn](const Component& c, Problems& p) { fn(static_cast<const C&>(c), p); });
+    return *this;
+  }
+
+ private:
+  template <class R, class... A, class F>
+  TypeBuilder& addOp(const char* name, F fn) {
+    OpInfo op;
+    op.name = name;
+    op.arity = sizeof...(A);
+    op.call = [fn](Component& c, const nlohmann::json& args, ValueContext& ctx) -> Value {
+      if (!args.is_array() || args.size() != sizeof...(A))
+        throw ValueError("expected " + std::to_string(sizeof...(A)) + " argument(s), got " + describeJson(args));
+      return invoke<R, A...>(fn, static_cast<C&>(c), args, ctx, std::index_sequence_for<A...>{});
+    };
+    info_.ops.push_back(std::move(op));
+    return *this;
+  }
+
+  template <class R, class... A, class F, size_t... I>
+  static Value invoke(F& fn, C& c, const nlohmann::json& args, ValueContext& ctx, std::index_sequence<I...>) {
+    std::tuple<std::decay_t<A>...> values;
+    (readArg<std::decay_t<A>>(args[I], std::get<I>(values), I, ctx), ...);
+    if constexpr (std::is_void_v<R>) {
+      fn(c, std::get<I>(values)...);
+      return Value();
+    } else {
+      return ValueTraits<std::decay_t<R>>::toValue(fn(c, std::get<I>(values)...));
+    }
+  }
+  template <class T>
+  static void readArg(const nlohmann::json& j, T& out, size_t i, ValueContext& ctx) {
+    try {
+      ValueTraits<T>::fromJson(j, out, ctx);
+    } catch (const ValueError& e) {
+      throw ValueError("argument " + std::to_string(i + 1) + ": " + e.what());
+    }
+  }
+
+  TypeInfo& info_;
+};
+
+class TypeRegistry {
+ public:
+  // Adds a component type (or returns the existing one's builder to extend it).
+  template <class C>
+  TypeBuilder<C> add(const std::string& name) {
+    TypeInfo& info = entry(name, typeid(C));
+    info.create = [] { return std::make_unique<C>(); };
+    return TypeBuilder<C>(info);
+  }
+  const TypeInfo* find(const std::string& name) const;
+  const TypeInfo* find(std::type_index type) const;
+  std::vector<const TypeInfo*> all() const;
+
+ private:
+  TypeInfo& entry(const std::string& name, std::type_index type);
+  std::vector<std::unique_ptr<TypeInfo>> types_;
+  std::unordered_map<std::string, TypeInfo*> byName_;
+  std::unordered_map<std::type_index, TypeInfo*> byType_;
+};
+
+TypeRegistry& registry();
+
+template <class C>
+template <class M>
+TypeBuilder<C>& TypeBuilder<C>::staticField(const char* name, M* ptr, bool resetOnLevelLoad) {
+  info_.statics.push_back({name, [ptr] { return ValueTraits<M>::toValue(*ptr); }});
+  registerStaticReset([ptr] { *ptr = M{}; }, resetOnLevelLoad);
+  return *this;
+}
+
+}  // namespace platform

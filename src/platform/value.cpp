@@ -1,0 +1,127 @@
+#include "platform/value.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/object.h"
+
+namespace platform {
+
+std::string formatFloat(float f) {
+  if (std::isnan(f)) return "null";
+  if (std::isinf(f)) return f > 0 ? "1e999" : "-1e999";
+  char buf[32];
+  for (int precision = 1; precision <= 9; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(f));
+    if (std::strtof(buf, nullptr) == f) break;
+  }
+  std::string s = buf;
+  // Keep it a JSON number: "1e+10" is fine, but make whole numbers plain ("3", not "3.0").
+  return s;
+}
+
+std::string quoteJson(const std::string& s) { return nlohmann::json(s).dump(); }
+
+Value Value::object(Object* target) {
+  Value v;
+  if (!target) return v;
+  v.kind_ = Kind::Object;
+  v.object_ = target;
+  return v;
+}
+
+namespace {
+const GameObject* owningObject(const Object* o) {
+  if (auto* go = dynamic_cast<const GameObject*>(o)) return go;
+  if (auto* t = dynamic_cast<const Transform*>(o)) return &t->gameObject();
+  if (auto* c = dynamic_cast<const Component*>(o)) return &c->gameObject();
+  return nullptr;
+}
+}  // namespace
+
+double Value::asNumber() const {
+  switch (kind_) {
+    case Kind::Bool:
+    case Kind::Int:
+    case Kind::Enum: return static_cast<double>(i_);
+    case Kind::Float: return static_cast<double>(f_);
+    case Kind::Double: return d_;
+    default: return 0;
+  }
+}
+
+std::string Value::toText() const {
+  switch (kind_) {
+    case Kind::Null: return "null";
+    case Kind::Bool: return i_ ? "true" : "false";
+    case Kind::Int: return std::to_string(i_);
+    case Kind::Float: return formatFloat(f_);
+    case Kind::Double: {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "%.17g", d_);
+      return buf;
+    }
+    case Kind::String: return quoteJson(s_);
+    case Kind::Enum: return s_.empty() ? std::to_string(i_) : quoteJson(s_);
+    case Kind::Vec3: return "[" + formatFloat(v_.x) + "," + formatFloat(v_.y) + "," + formatFloat(v_.z) + "]";
+    case Kind::Object: {
+      const GameObject* go = owningObject(object_);
+      return go ? quoteJson(go->path()) : "null";
+    }
+    case Kind::List: {
+      std::string out = "[";
+      for (size_t i = 0; i < items_.size(); ++i) out += (i ? "," : "") + items_[i].toText();
+      return out + "]";
+    }
+  }
+  return "null";
+}
+
+bool Value::equals(const nlohmann::json& e) const {
+  switch (kind_) {
+    case Kind::Null: return e.is_null();
+    case Kind::Bool: return e.is_boolean() && e.get<bool>() == (i_ != 0);
+    case Kind::Int: return e.is_number() && e.get<double>() == static_cast<double>(i_);
+    case Kind::Float: return e.is_number() && static_cast<float>(e.get<double>()) == f_;
+    case Kind::Double: return e.is_number() && e.get<double>() == d_;
+    case Kind::String: return e.is_string() && e.get<std::string>() == s_;
+    case Kind::Enum:
+      return (e.is_string() && e.get<std::string>() == s_) || (e.is_number_integer() && e.get<long long>() == i_);
+    case Kind::Vec3:
+      return e.is_array() && e.size() == 3 && e[0].is_number() && e[1].is_number() && e[2].is_number() &&
+             static_cast<float>(e[0].get<double>()) == v_.x && static_cast<float>(e[1].get<double>()) == v_.y &&
+             static_cast<float>(e[2].get<double>()) == v_.z;
+    case Kind::Object: {
+      const GameObject* go = owningObject(object_);
+      return e.is_string() && go && (e.get<std::string>() == go->path() || e.get<std::string>() == go->name());
+    }
+    case Kind::List:
+      if (!e.is_array() || e.size() != items_.size()) return false;
+      for (size_t i = 0; i < items_.size(); ++i)
+        if (!items_[i].equals(e[i])) return false;
+      return true;
+  }
+  return false;
+}
+
+bool Value::near(const nlohmann::json& e, double tol) const {
+  switch (kind_) {
+    case Kind::Int:
+    case Kind::Float:
+    case Kind::Double:
+      return e.is_number() && std::fabs(asNumber() - e.get<double>()) <= tol;
+    case Kind::Vec3:
+      return e.is_array() && e.size() == 3 && e[0].is_number() && e[1].is_number() && e[2].is_number() &&
+             std::fabs(v_.x - e[0].get<double>()) <= tol && std::fabs(v_.y - e[1].get<double>()) <= tol &&
+             std::fabs(v_.z - e[2].get<double>()) <= tol;
+    case Kind::List:
+      if (!e.is_array() || e.size() != items_.size()) return false;
+      for (size_t i = 0; i < items_.size(); ++i)
+        if (!items_[i].near(e[i], tol)) return false;
+      return true;
+    default: return equals(e);
+  }
+}
+
+}  // namespace platform
