@@ -279,6 +279,73 @@ struct ValueTraits<std::array<T, N>> {
   }
 };
 
+// Plain records held by value inside components (a gate's icon record, a soldier's animation
+// override sets). A record type declares its fields once:
+//   static void describe(platform::RecordBuilder<IconImagesAndSprites>& b) {
+//     b.field("iconImage", &IconImagesAndSprites::iconImage).field("axeIcon", ...);
+//   }
+// and is then written as a JSON object of those fields and read back as a list of its values.
+template <class R>
+class RecordBuilder {
+ public:
+  struct Entry {
+    std::string name;
+    std::function<Value(const R&)> get;
+    std::function<void(R&, const nlohmann::json&, ValueContext&)> set;
+    std::function<void(R&, const RemapTable&)> remap;
+  };
+  template <class M>
+  RecordBuilder& field(const char* name, M R::*member) {
+    Entry e;
+    e.name = name;
+    e.get = [member](const R& r) { return ValueTraits<M>::toValue(r.*member); };
+    e.set = [member](R& r, const nlohmann::json& j, ValueContext& ctx) { ValueTraits<M>::fromJson(j, r.*member, ctx); };
+    if constexpr (requires(M& m, const RemapTable& t) { ValueTraits<M>::remap(m, t); })
+      e.remap = [member](R& r, const RemapTable& t) { ValueTraits<M>::remap(r.*member, t); };
+    entries.push_back(std::move(e));
+    return *this;
+  }
+  std::vector<Entry> entries;
+};
+
+template <class R>
+concept RecordType = requires(RecordBuilder<R>& b) { R::describe(b); };
+
+template <RecordType R>
+struct ValueTraits<R> {
+  static const RecordBuilder<R>& fields() {
+    static const RecordBuilder<R> b = [] {
+      RecordBuilder<R> built;
+      R::describe(built);
+      return built;
+    }();
+    return b;
+  }
+  static Value toValue(const R& r) {
+    std::vector<Value> items;
+    for (const auto& e : fields().entries) items.push_back(e.get(r));
+    return Value::list(std::move(items));
+  }
+  static void fromJson(const nlohmann::json& j, R& out, ValueContext& ctx) {
+    if (!j.is_object()) throw ValueError("expected an object of fields, got " + describeJson(j));
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const typename RecordBuilder<R>::Entry* entry = nullptr;
+      for (const auto& e : fields().entries)
+        if (e.name == it.key()) entry = &e;
+      if (!entry) throw ValueError("unknown field \"" + it.key() + "\"");
+      try {
+        entry->set(out, it.value(), ctx);
+      } catch (const ValueError& e) {
+        throw ValueError(it.key() + ": " + e.what());
+      }
+    }
+  }
+  static void remap(R& r, const RemapTable& table) {
+    for (const auto& e : fields().entries)
+      if (e.remap) e.remap(r, table);
+  }
+};
+
 // Problems found by a type's checks after a component's fields are set.
 class Problems {
  public:

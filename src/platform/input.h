@@ -1,0 +1,91 @@
+// Touch, mouse and keyboard input for one frame, and the on-screen joystick. The window app
+// feeds real devices; headless runs script them (scenario steps touch, click, joystick).
+#pragma once
+
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/object.h"
+
+namespace platform {
+
+struct Touch {
+  int id = 0;
+  float x = 0, y = 0;  // screen pixels, origin lower left
+  enum class Phase { began, moved, stationary, ended } phase = Phase::began;
+};
+
+enum class Key { left, right, up, down, a, d, w, s, space, escape, count };
+
+class Input : public EngineService {
+ public:
+  explicit Input(Engine& engine) {}
+
+  int touchCount() const { return static_cast<int>(touches_.size()); }
+  const Touch& touch(int i) const { return touches_.at(static_cast<size_t>(i)); }
+  const std::vector<Touch>& touches() const { return touches_; }
+  // The primary button (left mouse or first finger) went down this frame.
+  bool primaryButtonDown() const { return primaryDown_; }
+  bool primaryButtonHeld() const { return primaryHeld_; }
+  float pointerX() const { return pointerX_; }
+  float pointerY() const { return pointerY_; }
+  bool keyHeld(Key k) const { return keys_[static_cast<int>(k)]; }
+
+  // ---- fed by the device backend or the scenario runner, applied at the next frame's start
+  void setPointer(bool down, float x, float y);
+  void setKey(Key k, bool held) { keys_[static_cast<int>(k)] = held; }
+  // A click: the primary button goes down in the next frame and up after it.
+  void click(float x, float y);
+  // Scripted joystick values (headless): every Joystick yields these while set.
+  void setScriptedJoystick(bool active, float h, float v);
+  bool scriptedJoystickActive() const { return scriptedJoystick_; }
+  float scriptedHorizontal() const { return scriptedH_; }
+  float scriptedVertical() const { return scriptedV_; }
+
+  void beginFrame() override;
+
+ private:
+  std::vector<Touch> touches_;
+  bool primaryDown_ = false, primaryHeld_ = false;
+  bool wantDown_ = false, wantHeld_ = false;
+  bool pendingClick_ = false, clickRelease_ = false;
+  float pointerX_ = 0, pointerY_ = 0, wantX_ = 0, wantY_ = 0;
+  bool keys_[static_cast<int>(Key::count)] = {};
+  bool scriptedJoystick_ = false;
+  float scriptedH_ = 0, scriptedV_ = 0;
+};
+
+enum class JoystickAxes { both, horizontal, vertical };
+
+// The on-screen control: floating (appears where the finger goes down), yielding horizontal and
+// vertical in -1 ... 1 and 0 while untouched, shaped by axes, dead zone and snapping.
+class Joystick : public Component {
+  PHALANX_COMPONENT(Joystick)
+ public:
+  JoystickAxes axes = JoystickAxes::both;
+  float deadZone = 0.0f;  // magnitudes below this read as 0
+  bool snapX = false;     // horizontal snaps to -1, 0 or 1
+  bool snapY = false;
+  float handleRange = 120.0f;  // screen pixels of drag for a full deflection
+
+  float horizontal() const { return horizontal_; }
+  float vertical() const { return vertical_; }
+  bool touched() const { return touched_; }
+  // Where the control appeared (screen pixels) and where the finger is.
+  float originX() const { return originX_; }
+  float originY() const { return originY_; }
+
+  // Shapes a raw deflection (each in -1 ... 1) by axes, dead zone and snapping.
+  void shape(float rawX, float rawY, float& h, float& v) const;
+
+ protected:
+  void onFrame() override;
+  void onDeactivate() override;
+
+ private:
+  float horizontal_ = 0, vertical_ = 0;
+  bool touched_ = false;
+  float originX_ = 0, originY_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+// The interface: canvases of rectangles with text, images and buttons. Widgets are scene
+// objects; a rectangle is placed by anchors (fractions of its parent rectangle) and offsets
+// (reference-resolution pixels from those anchors). Drawing walks the canvas directly.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/assets.h"
+#include "platform/object.h"
+
+namespace platform {
+
+class Canvas : public Component {
+  PHALANX_COMPONENT(Canvas)
+ public:
+  // The size the offsets are authored for; the canvas scales to the screen, matching the
+  // shorter side of the two.
+  float referenceWidth = 1080.0f;
+  float referenceHeight = 1920.0f;
+  int sortOrder = 0;  // higher draws on top and takes presses first
+};
+
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;  // screen pixels, origin lower left
+  bool contains(float px, float py) const { return px >= x && px <= x + width && py >= y && py <= y + height; }
+};
+
+class UIRect : public Component {
+  PHALANX_COMPONENT(UIRect)
+ public:
+  Vector3 anchorMin{0.5f, 0.5f, 0};  // x, y used
+  Vector3 anchorMax{0.5f, 0.5f, 0};
+  Vector3 offsetMin{-50, -50, 0};    // lower-left corner from anchorMin, reference pixels
+  Vector3 offsetMax{50, 50, 0};      // upper-right corner from anchorMax, reference pixels
+
+  // This rectangle on a screen of the given size, in screen pixels.
+  Rect screenRect(float screenWidth, float screenHeight) const;
+};
+
+class UIText : public Component {
+  PHALANX_COMPONENT(UIText)
+ public:
+  std::string text;
+  float fontSize = 48.0f;
+  Color color;
+};
+
+class UIImage : public Component {
+  PHALANX_COMPONENT(UIImage)
+ public:
+  SpriteRef sprite;
+  Color color;
+};
+
+// One call a button makes when pressed.
+struct ButtonCall {
+  Ref<GameObject> target;
+  std::string component;  // type name on the target object
+  std::string method;     // a registered operation of that type
+  nlohmann::json args = nlohmann::json::array();
+};
+
+class UIButton : public Component {
+  PHALANX_COMPONENT(UIButton)
+ public:
+  std::vector<ButtonCall> onClick;
+  bool interactable = true;
+
+  // Makes every call of onClick, in order. Calls whose target or operation is gone are skipped.
+  void press();
+  int pressCount() const { return presses_; }
+
+ private:
+  int presses_ = 0;
+};
+
+// The topmost active, interactable button whose rectangle holds the screen point (pixels,
+// origin lower left) on a screen of the given size; nullptr if none.
+UIButton* hitTestButton(float px, float py, float screenWidth, float screenHeight);
+
+}  // namespace platform
