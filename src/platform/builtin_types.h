@@ -4,4 +4,14 @@
 
 namespace platform {
 void registerPlatformTypes();
-}
+
+// One per service source file; registerPlatformTypes() calls them all.
+namespace detail {
+void registerPhysicsTypes();
+void registerAnimationTypes();
+void registerEffectTypes();
+void registerRenderingTypes();
+void registerUiTypes();
+void registerInputTypes();
+}  // namespace detail
+}  // namespace platform
