@@ -2,7 +2,7 @@
 #pragma once
 
 #include "feature_gate/weapon.h"
-#include "platform/animation_values.h"
+#include "platform/animation.h"
 
 namespace units {
 
