@@ -152,13 +152,13 @@ struct PhysicsWorld::State {
     indexBuilt = true;
   }
 
-  void moveBodies(const Vector3& gravity, float dt) {
+  void moveBodies(const Vector3& g, float dt) {
     bodyMovable.resize(bodies.size());
     for (size_t k = 0; k < bodies.size(); ++k) {
       RigidBody* b = bodies[k];
       bodyMovable[k] = movable(b);
       if (!bodyMovable[k]) continue;
-      if (b->useGravity) b->velocity += gravity * dt;
+      if (b->useGravity) b->velocity += g * dt;
       Vector3 d = b->velocity * dt;
       if (d.x == 0 && d.y == 0 && d.z == 0) continue;
       Transform& t = b->transform();
