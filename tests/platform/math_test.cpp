@@ -1,0 +1,89 @@
+// The runtime's arithmetic: equality within 0.00001, exact move-towards, clamped Lerp,
+// Euler angles in [0, 360), and transform hierarchies.
+#include <gtest/gtest.h>
+
+#include "platform/engine.h"
+#include "platform/math.h"
+
+using namespace platform;
+
+TEST(Math, VectorEqualityWithinTolerance) {
+  EXPECT_EQ((Vector3{1, 2, 3}), (Vector3{1, 2, 3.000009f}));
+  EXPECT_NE((Vector3{1, 2, 3}), (Vector3{1, 2, 3.00002f}));
+}
+
+TEST(Math, MoveTowardsLandsExactlyAndNeverOvershoots) {
+  Vector3 a{0, 0, 0}, b{3, 4, 0};
+  EXPECT_EQ(Vector3::moveTowards(a, b, 5.0f).x, 3.0f);
+  EXPECT_EQ(Vector3::moveTowards(a, b, 7.0f).y, 4.0f);
+  Vector3 half = Vector3::moveTowards(a, b, 2.5f);
+  EXPECT_FLOAT_EQ(half.x, 1.5f);
+  EXPECT_FLOAT_EQ(half.y, 2.0f);
+  EXPECT_EQ(mathf::moveTowards(1.0f, 1.2f, 0.5f), 1.2f);
+  EXPECT_EQ(mathf::moveTowards(1.0f, -1.0f, 0.5f), 0.5f);
+}
+
+TEST(Math, LerpClampsT) {
+  EXPECT_EQ(mathf::lerp(2.0f, 4.0f, 1.5f), 4.0f);
+  EXPECT_EQ(mathf::lerp(2.0f, 4.0f, -1.0f), 2.0f);
+  EXPECT_EQ(Vector3::lerp({0, 0, 0}, {10, 0, 0}, 0.25f).x, 2.5f);
+}
+
+TEST(Math, EulerRoundTripAndNormalisedReadBack) {
+  struct Case {
+    Vector3 in, out;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {0, 0, 0}},       {{0, 90, 0}, {0, 90, 0}},     {{0, -90, 0}, {0, 270, 0}},
+      {{30, 45, 60}, {30, 45, 60}}, {{-10, 370, 0}, {350, 10, 0}}, {{0, 0, -45}, {0, 0, 315}},
+  };
+  for (const Case& c : cases) {
+    Vector3 e = Quaternion::euler(c.in).eulerAngles();
+    for (float v : {e.x, e.y, e.z}) {
+      EXPECT_GE(v, 0.0f);
+      EXPECT_LT(v, 360.0f);
+    }
+    EXPECT_NEAR(e.x, c.out.x, 1e-3) << c.in.x << "," << c.in.y << "," << c.in.z;
+    EXPECT_NEAR(e.y, c.out.y, 1e-3);
+    EXPECT_NEAR(e.z, c.out.z, 1e-3);
+  }
+}
+
+TEST(Math, RotationConventions) {
+  // Positive y turns forward (+z) towards right (+x).
+  Vector3 f = Quaternion::euler(0, 90, 0) * Vector3::forward();
+  EXPECT_EQ(f, (Vector3{1, 0, 0}));
+  Quaternion look = Quaternion::lookRotation({1, 0, 1});
+  EXPECT_NEAR(look.eulerAngles().y, 45.0f, 1e-3);
+}
+
+TEST(Transforms, HierarchyReparentingLookAtAndRotateAround) {
+  Engine engine;
+  GameObject& parent = engine.createObject("parent");
+  parent.transform().setPosition({10, 0, 0});
+  parent.transform().setEulerAngles({0, 90, 0});
+  parent.transform().setLocalScale({2, 2, 2});
+  GameObject& child = engine.createObject("child");
+  child.transform().setPosition({10, 0, 4});
+
+  child.transform().setParent(&parent.transform(), true);
+  EXPECT_EQ(child.transform().position(), (Vector3{10, 0, 4})) << "keeps the world position";
+  EXPECT_EQ(child.transform().localPosition(), (Vector3{-2, 0, 0}));
+  EXPECT_NEAR(child.transform().eulerAngles().y, 0.0f, 1e-3);
+
+  child.transform().setParent(nullptr, true);
+  child.transform().setParent(&parent.transform(), false);
+  EXPECT_EQ(child.transform().localPosition(), (Vector3{10, 0, 4})) << "keeps the local values";
+  EXPECT_EQ(child.transform().position(), (Vector3{18, 0, -20}));
+  EXPECT_EQ(engine.find("parent/child"), &child);
+
+  GameObject& eye = engine.createObject("eye");
+  eye.transform().lookAt({5, 0, 5});
+  EXPECT_NEAR(eye.transform().eulerAngles().y, 45.0f, 1e-3);
+
+  GameObject& orbit = engine.createObject("orbit");
+  orbit.transform().setPosition({1, 0, 0});
+  orbit.transform().rotateAround({0, 0, 0}, Vector3::up(), 90);
+  EXPECT_EQ(orbit.transform().position(), (Vector3{0, 0, -1}));
+  EXPECT_NEAR(orbit.transform().eulerAngles().y, 90.0f, 1e-3);
+}
