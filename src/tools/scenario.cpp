@@ -102,10 +102,10 @@ struct StepReader {
 
   // equals | near (+ tol) | contains: exactly one.
   void match(std::initializer_list<const char*> others) {
+    allowOnly(others, {"equals", "near", "contains", "tol"});
     int given = 0;
     for (const char* k : {"equals", "near", "contains"}) given += j.contains(k) ? 1 : 0;
     if (given != 1) fail("needs exactly one of \"equals\", \"near\" or \"contains\"");
-    allowOnly(others, {"equals", "near", "contains", "tol"});
     if (j.contains("tol") && !j.contains("near")) fail("\"tol\" goes with \"near\"");
     if (j.contains("equals")) {
       step.match.kind = Match::Kind::equals;
