@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/builtin_types.h"
+#include "game/register_types.h"
 #include "platform/scene_loader.h"
 #include "tools/bench.h"
 #include "tools/runner.h"
@@ -91,8 +91,7 @@ int runSimCommand(int argc, char** argv) {
   if (argc < 2) return usage("no command given");
   std::string command = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
-  // TEMPORARY until the built-in physics types exist: registerAllTypes() cannot link yet.
-  platform::detail::registerInputTypes();
+  game::registerAllTypes();
   if (command == "run") return runCommand(args);
   if (command == "validate") return validateCommand(args);
   if (command == "bench") return benchCommand(args);
