@@ -11,6 +11,8 @@ platform::Ref<Probe> Probe::instance;
 
 void Probe::CountLater(float seconds) { platform::Engine::current().invoke(*this, "Tick", seconds); }
 
+int Probe::Roll() { return platform::Engine::current().random().range(0, 1000000); }
+
 void Probe::LoadLevel(int buildIndex) { platform::Engine::current().loadLevel(buildIndex); }
 
 void InputProbe::onFrame() {
@@ -45,6 +47,7 @@ void registerTestTypes() {
       .op("CountLater", &Probe::CountLater)
       .op("Tick", &Probe::Tick)
       .op("LoadLevel", &Probe::LoadLevel)
+      .op("Roll", &Probe::Roll)
       .staticField("instance", &Probe::instance);
   platform::registry()
       .add<InputProbe>("InputProbe")
