@@ -1,5 +1,5 @@
 # Fails when a source of one module includes a header of a module it must not know.
-#   cmake -DMODULE_DIR=<dir> -DSRC_ROOT=<src> -DALLOWED="platform;feature_gate" [-DSTAMP=<file>]
+#   cmake -DMODULE_DIR=<dir> -DSRC_ROOT=<src> -DALLOWED=platform,feature_gate [-DSTAMP=<file>]
 #         -P check_module_includes.cmake
 # Every folder of SRC_ROOT not in ALLOWED is forbidden, in "..." and <...> includes alike, so a
 # module added later is covered without touching this check.
@@ -11,6 +11,8 @@ foreach(var MODULE_DIR SRC_ROOT ALLOWED)
   endif()
 endforeach()
 
+# Commas, not semicolons: a list survives every generator's quoting that way.
+string(REPLACE "," ";" ALLOWED "${ALLOWED}")
 file(GLOB modules LIST_DIRECTORIES true RELATIVE ${SRC_ROOT} ${SRC_ROOT}/*)
 set(forbidden)
 foreach(m IN LISTS modules)
