@@ -46,8 +46,6 @@ Session::Session(const Scenario& s, uint64_t seed) {
     platform::installLevelLoader(engine_);
     if (!s.scenePath && s.inlineScene.is_null()) levelIndex = 0;
     if (s.scenePath) levelIndex = buildIndexOf(*s.scenePath, engine_.buildList());
-    if (levelIndex >= static_cast<int>(engine_.buildList().size()))
-      throw ScenarioError(s.file + ": build " + *s.buildPath + " lists no levels");
   }
 
   std::vector<platform::LoadError> errors;
@@ -55,7 +53,7 @@ Session::Session(const Scenario& s, uint64_t seed) {
     // Loaded through the build, so the level knows its build index; checked first, since the
     // level loader only reports.
     const std::string& level = engine_.buildList()[static_cast<size_t>(levelIndex)];
-    if (!platform::validateSceneFile(level, errors))
+    if (!platform::SceneLoader(engine_).checkFile(level, errors))
       throw ScenarioError(s.file + ": scene " + level + " is malformed:" + joinErrors(errors));
     engine_.loadLevel(levelIndex);
     engine_.performPendingLoad();
