@@ -31,19 +31,21 @@ void Input::setScriptedJoystick(bool active, float h, float v) {
 void Input::beginFrame() {
   bool wasHeld = primaryHeld_;
   if (pendingClick_) {
-    // A click is a press of one frame: down now, up at the next frame's start.
+    // A click is a press of one frame: down now, up at the next frame's start. It is a fresh
+    // press unless a finger still holds the button.
     pendingClick_ = false;
+    primaryDown_ = !(wasHeld && wantDown_);
     primaryHeld_ = true;
     pointerX_ = clickX_;
     pointerY_ = clickY_;
   } else {
+    primaryDown_ = wantDown_ && !wasHeld;
     primaryHeld_ = wantDown_;
     if (wantDown_) {
       pointerX_ = wantX_;
       pointerY_ = wantY_;
     }
   }
-  primaryDown_ = primaryHeld_ && !wasHeld;
 
   if (!wantDown_) {
     touches_.clear();
