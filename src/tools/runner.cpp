@@ -1,7 +1,5 @@
 #include "tools/runner.h"
 
-#include <cmath>
-
 #include "platform/input.h"
 #include "platform/registry.h"
 
@@ -43,10 +41,7 @@ void StepRunner::run(const Step& step) {
   try {
     switch (step.kind) {
       case Step::Kind::frames: frames(step.count); break;
-      case Step::Kind::seconds:
-        // Whole frames covering the time; the small margin keeps float frame times from adding one.
-        frames(static_cast<long long>(std::ceil(step.seconds / static_cast<double>(scenario_.dt) - 1e-6)));
-        break;
+      case Step::Kind::seconds: frames(step.count); break;
       case Step::Kind::until: {
         const ScenePath& path = step.paths.front();
         long long waited = 0;

@@ -1,11 +1,13 @@
 #include "tools/scenario.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
 
+#include "platform/engine.h"
 #include "platform/registry.h"
 
 namespace tools {
@@ -78,6 +80,15 @@ struct StepReader {
     return v.get<long long>();
   }
 
+  // A JSON number as a float, refusing what a float cannot hold.
+  float number(const json& v, const char* what) const {
+    try {
+      return platform::floatFromJson(v);
+    } catch (const platform::ValueError& e) {
+      fail(std::string(what) + ": " + e.what());
+    }
+  }
+
   ScenePath path(const json& v) const {
     if (!v.is_string()) fail("expected a path string, got " + platform::describeJson(v));
     try {
@@ -96,16 +107,16 @@ struct StepReader {
     const json& at = j["at"];
     if (!at.is_array() || at.size() != 2 || !at[0].is_number() || !at[1].is_number())
       fail("\"at\" must be a screen point [x, y], got " + platform::describeJson(at));
-    step.x = at[0].get<float>();
-    step.y = at[1].get<float>();
+    step.x = number(at[0], "\"at\"");
+    step.y = number(at[1], "\"at\"");
   }
 
   // equals | near (+ tol) | contains: exactly one.
   void match(std::initializer_list<const char*> others) {
+    allowOnly(others, {"equals", "near", "contains", "tol"});
     int given = 0;
     for (const char* k : {"equals", "near", "contains"}) given += j.contains(k) ? 1 : 0;
     if (given != 1) fail("needs exactly one of \"equals\", \"near\" or \"contains\"");
-    allowOnly(others, {"equals", "near", "contains", "tol"});
     if (j.contains("tol") && !j.contains("near")) fail("\"tol\" goes with \"near\"");
     if (j.contains("equals")) {
       step.match.kind = Match::Kind::equals;
@@ -124,7 +135,10 @@ struct StepReader {
   }
 };
 
-Step readStep(const json& j, size_t index, const std::string& file) {
+// Frames beyond this are a typo, not a test (about 480 years at 60 frames a second).
+constexpr double kMaxFrames = 1e12;
+
+Step readStep(const json& j, size_t index, const std::string& file, float dt) {
   Step step;
   step.index = index;
   std::string at = file + ": step " + std::to_string(index);
@@ -155,7 +169,12 @@ Step readStep(const json& j, size_t index, const std::string& file) {
       r.allowOnly({"seconds"});
       if (!j["seconds"].is_number() || !(j["seconds"].get<double>() >= 0) || !std::isfinite(j["seconds"].get<double>()))
         r.fail("\"seconds\" must be a number of at least 0");
-      step.seconds = j["seconds"].get<double>();
+      {
+        // Whole frames covering the time; the small margin keeps float frame times from adding one.
+        double frames = std::ceil(j["seconds"].get<double>() / static_cast<double>(dt) - 1e-6);
+        if (frames > kMaxFrames) r.fail("\"seconds\" asks for more than " + platform::describeJson(kMaxFrames) + " frames");
+        step.count = std::max(0LL, static_cast<long long>(frames));
+      }
       break;
     case Step::Kind::until:
       r.match({"until", "maxFrames"});
@@ -180,10 +199,10 @@ Step readStep(const json& j, size_t index, const std::string& file) {
       if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
         r.fail("\"joystick\" must be [horizontal, vertical] or null, got " + platform::describeJson(v));
       step.flag = true;
+      if (!(std::fabs(v[0].get<double>()) <= 1.0 && std::fabs(v[1].get<double>()) <= 1.0))
+        r.fail("joystick values must lie in -1 ... 1, got " + platform::describeJson(v));
       step.x = v[0].get<float>();
       step.y = v[1].get<float>();
-      if (!(std::fabs(step.x) <= 1.0f && std::fabs(step.y) <= 1.0f))
-        r.fail("joystick values must lie in -1 ... 1, got " + platform::describeJson(v));
       break;
     }
     case Step::Kind::set:
@@ -250,6 +269,7 @@ Scenario Scenario::fromJson(const json& doc, const std::string& file, const std:
     const json& dt = doc["dt"];
     if (!dt.is_number() || !(dt.get<double>() > 0) || !std::isfinite(dt.get<double>()))
       fail("\"dt\" must be a number of seconds above 0, got " + platform::describeJson(dt));
+    if (dt.get<double>() > platform::Time::kMaxFrameTime * 1000.0) fail("\"dt\" is far beyond a frame, got " + platform::describeJson(dt));
     s.dt = dt.get<float>();
     if (!(s.dt > 0.0f)) fail("\"dt\" is too small for a 32-bit float");
   }
@@ -267,7 +287,7 @@ Scenario Scenario::fromJson(const json& doc, const std::string& file, const std:
   if (doc.contains("steps")) {
     const json& steps = doc["steps"];
     if (!steps.is_array()) fail("\"steps\" must be a list");
-    for (size_t i = 0; i < steps.size(); ++i) s.steps.push_back(readStep(steps[i], i, file));
+    for (size_t i = 0; i < steps.size(); ++i) s.steps.push_back(readStep(steps[i], i, file, s.dt));
   } else if (use == Use::run) {
     fail("needs \"steps\"");
   }

@@ -33,8 +33,7 @@ struct Match {
 struct Step {
   enum class Kind { frames, seconds, until, touch, click, joystick, set, call, expect, dump } kind = Kind::frames;
   size_t index = 0;  // position in "steps", from 0
-  long long count = 0;              // frames; until: maxFrames
-  double seconds = 0;
+  long long count = 0;              // frames, and the frames of seconds; until: maxFrames
   bool flag = false;                // touch: down or up; joystick: scripted or released
   float x = 0, y = 0;               // touch/click: screen point; joystick: horizontal, vertical
   std::vector<ScenePath> paths;     // until/set/call/expect: one; dump: any

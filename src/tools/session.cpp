@@ -55,7 +55,7 @@ Session::Session(const Scenario& s, uint64_t seed) {
     // Loaded through the build, so the level knows its build index; checked first, since the
     // level loader only reports.
     const std::string& level = engine_.buildList()[static_cast<size_t>(levelIndex)];
-    if (!platform::validateSceneFile(level, errors))
+    if (!platform::SceneLoader(engine_).checkFile(level, errors))
       throw ScenarioError(s.file + ": scene " + level + " is malformed:" + joinErrors(errors));
     engine_.loadLevel(levelIndex);
     engine_.performPendingLoad();

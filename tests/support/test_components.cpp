@@ -11,6 +11,10 @@ platform::Ref<Probe> Probe::instance;
 
 void Probe::CountLater(float seconds) { platform::Engine::current().invoke(*this, "Tick", seconds); }
 
+int Probe::Roll() { return platform::Engine::current().random().range(0, 1000000); }
+
+void Probe::LoadLevel(int buildIndex) { platform::Engine::current().loadLevel(buildIndex); }
+
 void InputProbe::onFrame() {
   platform::Input& input = platform::Engine::current().service<platform::Input>();
   touchCount = input.touchCount();
@@ -42,6 +46,8 @@ void registerTestTypes() {
       .op("SetMode", &Probe::SetMode)
       .op("CountLater", &Probe::CountLater)
       .op("Tick", &Probe::Tick)
+      .op("LoadLevel", &Probe::LoadLevel)
+      .op("Roll", &Probe::Roll)
       .staticField("instance", &Probe::instance);
   platform::registry()
       .add<InputProbe>("InputProbe")

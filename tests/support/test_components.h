@@ -35,6 +35,10 @@ class Probe : public platform::Component {
   // Counts up by one after `seconds` of game time (a delayed call by name).
   void CountLater(float seconds);
   void Tick() { ++count; }
+  // A draw from the run's random generator, 0 ... 999999.
+  int Roll();
+  // Asks for a level load by build index (at the end of the frame).
+  void LoadLevel(int buildIndex);
 
  protected:
   void onActivate() override { ++activations; }

@@ -269,7 +269,7 @@ TEST_F(PathResolverTest, CallsOperationsWithJsonArguments) {
     call("Root/Child:Probe.Nope", {});
     ADD_FAILURE();
   } catch (const PathError& e) {
-    EXPECT_NE(std::string(e.what()).find("operations: Add, SetMode, CountLater, Tick"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("operations: Add, SetMode, CountLater, Tick, LoadLevel, Roll"), std::string::npos) << e.what();
   }
 }
 

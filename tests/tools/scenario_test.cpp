@@ -37,6 +37,7 @@ TEST(ScenarioFile, ReadsDefaultsAndSteps) {
   EXPECT_EQ(*s.scenePath, "scenes/a.json");
   ASSERT_EQ(s.steps.size(), 13u);
   EXPECT_EQ(s.steps[0].count, 3);
+  EXPECT_EQ(s.steps[1].count, 30);  // half a second of 1/60 s frames, float error notwithstanding
   EXPECT_EQ(s.steps[2].x, kDefaultTouchX);
   EXPECT_TRUE(s.steps[2].flag);
   EXPECT_EQ(s.steps[3].y, 2.0f);
@@ -67,6 +68,10 @@ TEST(ScenarioFile, MalformedFilesAreRefusedWithTheStepAndTheProblem) {
       {R"({"scene": "a", "steps": [{"frames": 1}, {"frames": -1}]})", "step 1 (frames): \"frames\" must be a whole number of at least 0"},
       {R"({"scene": "a", "steps": [{"frames": 1.5}]})", "must be a whole number"},
       {R"({"scene": "a", "steps": [{"seconds": -1}]})", "\"seconds\" must be a number of at least 0"},
+      {R"({"scene": "a", "steps": [{"seconds": 1e300}]})", "\"seconds\" asks for more than"},
+      {R"({"scene": "a", "dt": 1e300, "steps": []})", "\"dt\" is far beyond a frame"},
+      {R"({"scene": "a", "steps": [{"touch": true, "at": [1e300, 0]}]})", "\"at\": number out of range"},
+      {R"({"scene": "a", "steps": [{"joystick": [1e300, 0]}]})", "must lie in -1 ... 1"},
       {R"({"scene": "a", "steps": [{"frames": 1, "equals": 2}]})", "unknown key \"equals\""},
       {R"({"scene": "a", "steps": [{"expect": "$frame"}]})", "exactly one of \"equals\", \"near\" or \"contains\""},
       {R"({"scene": "a", "steps": [{"expect": "$frame", "equals": 1, "near": 1}]})", "exactly one of"},
