@@ -1,9 +1,11 @@
 #include "game/register_types.h"
 
+#include "crowd/formation_shift.h"
 #include "crowd/register_types.h"
 #include "feature_gate/register_types.h"
 #include "gates/register_types.h"
 #include "platform/builtin_types.h"
+#include "units/fight_types.h"
 #include "units/register_types.h"
 
 namespace game {
@@ -18,6 +20,8 @@ void registerAllTypes() {
   crowd::registerCrowdTypes();
   units::registerUnitsTypes();
   gates::registerGatesTypes();
+  units::registerFightTypes();
+  crowd::registerFormationShiftOps();
 }
 
 }  // namespace game
