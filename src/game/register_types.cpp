@@ -1,7 +1,9 @@
 #include "game/register_types.h"
 
+#include "crowd/formation_shift.h"
 #include "crowd/register_types.h"
 #include "platform/builtin_types.h"
+#include "units/fight_types.h"
 #include "units/register_types.h"
 
 namespace game {
@@ -14,6 +16,8 @@ void registerAllTypes() {
   // Each game module adds its registration call here.
   crowd::registerCrowdTypes();
   units::registerUnitsTypes();
+  units::registerFightTypes();
+  crowd::registerFormationShiftOps();
 }
 
 }  // namespace game
