@@ -29,7 +29,8 @@ class FinaleFixture : public army_test::ArmyFixture {
     }
     auto& body = cp.gameObject().addComponent<platform::RigidBody>();
     body.isKinematic = true;
-    cp.gameObject().addComponent<Collider>().isTrigger = false;
+    // A trigger, so that the army's own soldiers are not pushed out of it.
+    cp.gameObject().addComponent<Collider>().isTrigger = true;
     return cp;
   }
 
