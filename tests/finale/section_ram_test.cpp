@@ -138,7 +138,6 @@ TEST_F(SectionRam, AWallOfThreeBreaksAgainstFiveSections) {
   build(7);
   enter(*ram_, army_->gameObject());
   WallEndLevel& w = wall(3);
-  GameObject* third = ram_->arieteSectionsList[2].get();
   strike(w, 2);
   EXPECT_TRUE(w.getComponent<Collider>()->enabled());
   EXPECT_FALSE(w.amountTxt->enabled());
@@ -214,8 +213,12 @@ TEST_F(SectionRam, LabelFlashesForAThirdOfASecondAndDoorsTurnFortyOneFrames) {
     if (now != previous) ++turning;
     previous = now;
     // 0.3 s is 18 frames of 1/60 s; the first call comes due in the 19th.
-    if (f <= 17) EXPECT_TRUE(w.amountTxt->enabled()) << f;
-    if (f >= 20) EXPECT_FALSE(w.amountTxt->enabled()) << f;
+    if (f <= 17) {
+      EXPECT_TRUE(w.amountTxt->enabled()) << f;
+    }
+    if (f >= 20) {
+      EXPECT_FALSE(w.amountTxt->enabled()) << f;
+    }
   }
   EXPECT_EQ(turning, 41);
   EXPECT_NEAR(w.leftDoor->localEulerAngles().z, 237, 1e-3);

@@ -225,8 +225,12 @@ TEST_F(TowerTop, PlacesBurstAndPanelByArrival) {
     GameObject& s = arrival(i);
     auto& walk = *s.getComponent<finale::PlayerFindEnd>();
     for (const auto& [n, place] : places)
-      if (n == i) EXPECT_EQ(walk.targetPosition, place) << i;
-    if (i <= 120) EXPECT_TRUE(walk.enabled()) << i;
+      if (n == i) {
+        EXPECT_EQ(walk.targetPosition, place) << i;
+      }
+    if (i <= 120) {
+      EXPECT_TRUE(walk.enabled()) << i;
+    }
     EXPECT_EQ(burst_->playCount(), std::min(i, 75)) << i;
     EXPECT_EQ(panel_->activeSelf(), i >= 75) << i;
     EXPECT_EQ(canvas_->activeSelf(), i >= 75) << i;
