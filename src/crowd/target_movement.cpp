@@ -24,8 +24,12 @@ void TargetMovement::onSetUp() {
     cameraTf = &cam->transform();
     defaulfCameraRotation = cam->transform().rotation();
   }
-  // The level stands still until the first touch.
-  engine.time().timeScale = 0;
+  // The level stands still until the first touch, from this very frame on: its frame time was
+  // taken before set-up, so it is withdrawn too.
+  platform::Time& time = engine.time();
+  time.timeScale = 0;
+  time.gameTime -= time.frameTime;
+  time.frameTime = 0;
   enemyCrowds.clear();
   for (CrowdPositioner* c : engine.findObjectsOfType<CrowdPositioner>())
     if (&c->gameObject() != &gameObject()) enemyCrowds.push_back(c);

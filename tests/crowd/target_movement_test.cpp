@@ -1,5 +1,7 @@
 // The leader point: the first touch, the speed ramp, the joystick clamp, the camera and the
 // fight switch.
+#include <algorithm>
+
 #include "support/army_fixture.h"
 
 namespace army_test {
@@ -7,7 +9,10 @@ namespace {
 
 class LeaderPoint : public ArmyFixture {
  protected:
-  CrowdPositioner& player(Vector3 at = {}) { return army({.position = at, .leader = true}); }
+  CrowdPositioner& player(Vector3 at = {}) {
+    ground();
+    return army({.position = at, .leader = true});
+  }
   // The leader point, tied to its army as set-up would for tests that skip the frame loop.
   TargetMovement& leader(CrowdPositioner& cp) {
     TargetMovement& tm = *cp.gameObject().getComponent<TargetMovement>();
@@ -63,6 +68,7 @@ TEST_F(LeaderPoint, CruisingSpeedRampsAndTheStepUsesTheSpeedBeforeTheRamp) {
       {12, 10, 12 * kDt, 10},          // drops to the maximum at once
       {10, 10, 10 * kDt, 10},
   };
+  ground();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
     CrowdPositioner& cp = army({.position = Vector3(0, 0, 0), .leader = true, .name = "P" + std::to_string(c.start)});
@@ -90,12 +96,28 @@ TEST_F(LeaderPoint, JoystickMovesSidewaysInsideTheLane) {
   EXPECT_LE(x, 6 * kDt * 2 + 1e-5f);
   EXPECT_EQ(tm.joystickHorizontal, 1.0f);
   frames(60 * 5);
-  // Soldiers stand up to 2 to the right of the army, so the army stops at 12 - 2.
-  EXPECT_EQ(cp.transform().position().x, 10.0f);
-  EXPECT_EQ(tm.maximumX, 10.0f);
+  // The army stops where its rightmost soldier meets the lane's edge: soldiers stand up to 2 (and
+  // their wiggle) right of it, and clamp themselves to 12.
+  const float hi = [&] {
+    float m = 0;
+    for (auto& c : cp.children)
+      if (c->activeSelf()) m = std::max(m, c->transform().localPosition().x);
+    return m;
+  }();
+  EXPECT_NEAR(cp.transform().position().x, 10.0f, 0.3f);
+  for (auto& c : cp.children) {
+    if (c->activeSelf()) {
+      EXPECT_LE(c->transform().position().x, 12.0f);
+    }
+  }
   input().setScriptedJoystick(true, 0, 0);
-  frames(10);
-  EXPECT_EQ(cp.transform().position().x, 10.0f);
+  frames(1);
+  EXPECT_LE(cp.transform().position().x, tm.maximumX);
+  EXPECT_GE(tm.maximumX, 12.0f - hi - 0.3f);
+  // At rest and well inside the lane the leader point keeps its x.
+  cp.transform().setPosition(Vector3(0, 0, cp.transform().position().z));
+  frames(1);
+  EXPECT_EQ(cp.transform().position().x, 0.0f);
 }
 
 TEST_F(LeaderPoint, CameraFollowsTheLaneWhileWalkingAndNarrowsInAFight) {

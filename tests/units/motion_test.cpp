@@ -133,8 +133,10 @@ TEST_F(Motion, SoldiersAddedAfterTheFirstSecondGrowInBeforeTheyCanFall) {
   FlockBase& late = flockAt(cp, 1);
   ASSERT_EQ(late.transform().localScale(), Vector3(0.1f, 0.1f, 0.1f));
   frames(1);
-  const float once = platform::mathf::moveTowards(platform::mathf::lerp(0.1f, 1, 4 * kDt), 1, 2 * kDt);
-  EXPECT_FLOAT_EQ(late.transform().localScale().x, once);
+  // Lerp by 4 dt, then a move of 2 dt along the diagonal towards full size.
+  const Vector3 once = Vector3::moveTowards(Vector3::lerp(Vector3(0.1f, 0.1f, 0.1f), Vector3::one(), 4 * kDt),
+                                            Vector3::one(), 2 * kDt);
+  EXPECT_EQ(late.transform().localScale(), once);
   int growing = 1;
   while (late.transform().localScale().x < 1.0f && growing < 120) {
     EXPECT_EQ(late.transform().position().y, 0.0f);
