@@ -3,6 +3,7 @@
 #include "crowd/formation_shift.h"
 #include "crowd/register_types.h"
 #include "feature_gate/register_types.h"
+#include "finale/register_types.h"
 #include "gates/register_types.h"
 #include "platform/builtin_types.h"
 #include "units/fight_types.h"
@@ -22,6 +23,7 @@ void registerAllTypes() {
   gates::registerGatesTypes();
   units::registerFightTypes();
   crowd::registerFormationShiftOps();
+  finale::registerFinaleTypes();
 }
 
 }  // namespace game
