@@ -1,6 +1,7 @@
 #include "game/register_types.h"
 
 #include "crowd/register_types.h"
+#include "finale/register_types.h"
 #include "platform/builtin_types.h"
 #include "units/register_types.h"
 
@@ -14,6 +15,7 @@ void registerAllTypes() {
   // Each game module adds its registration call here.
   crowd::registerCrowdTypes();
   units::registerUnitsTypes();
+  finale::registerFinaleTypes();
 }
 
 }  // namespace game
