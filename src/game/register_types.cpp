@@ -3,6 +3,7 @@
 #include "crowd/register_types.h"
 #include "finale/register_types.h"
 #include "platform/builtin_types.h"
+#include "ui/register_types.h"
 #include "units/register_types.h"
 
 namespace game {
@@ -16,6 +17,7 @@ void registerAllTypes() {
   crowd::registerCrowdTypes();
   units::registerUnitsTypes();
   finale::registerFinaleTypes();
+  ui::registerUiTypes();
 }
 
 }  // namespace game
