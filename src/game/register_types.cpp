@@ -6,6 +6,7 @@
 #include "finale/register_types.h"
 #include "gates/register_types.h"
 #include "platform/builtin_types.h"
+#include "ui/register_types.h"
 #include "units/fight_types.h"
 #include "units/register_types.h"
 
@@ -24,6 +25,7 @@ void registerAllTypes() {
   units::registerFightTypes();
   crowd::registerFormationShiftOps();
   finale::registerFinaleTypes();
+  ui::registerUiTypes();
 }
 
 }  // namespace game
