@@ -1,6 +1,8 @@
 #include "game/register_types.h"
 
 #include "crowd/register_types.h"
+#include "feature_gate/register_types.h"
+#include "gates/register_types.h"
 #include "platform/builtin_types.h"
 #include "units/register_types.h"
 
@@ -12,8 +14,10 @@ void registerAllTypes() {
   done = true;
   platform::registerPlatformTypes();
   // Each game module adds its registration call here.
+  feature_gate::registerFeatureGateTypes();
   crowd::registerCrowdTypes();
   units::registerUnitsTypes();
+  gates::registerGatesTypes();
 }
 
 }  // namespace game
