@@ -120,7 +120,8 @@ feature_gate::ITargetMovement* CrowdPositioner::GetTargetMovement() {
 }
 
 void CrowdPositioner::PutTextOnCenterOfMass() {
-  if (!canvasText) return;
+  // The mean is over the army's count; with nobody in play there is no centre to stand over.
+  if (!canvasText || currentActiveChildren <= 0) return;
   float sumX = 0, sumZ = 0;
   for (const auto& f : flock) {
     if (!f || !f->gameObject().activeSelf()) continue;

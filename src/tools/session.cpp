@@ -46,8 +46,6 @@ Session::Session(const Scenario& s, uint64_t seed) {
     platform::installLevelLoader(engine_);
     if (!s.scenePath && s.inlineScene.is_null()) levelIndex = 0;
     if (s.scenePath) levelIndex = buildIndexOf(*s.scenePath, engine_.buildList());
-    if (levelIndex >= static_cast<int>(engine_.buildList().size()))
-      throw ScenarioError(s.file + ": build " + *s.buildPath + " lists no levels");
   }
 
   std::vector<platform::LoadError> errors;

@@ -24,7 +24,7 @@ void Soldier::setModelsActive(const std::vector<platform::Ref<platform::GameObje
 }
 
 void FlockBase::ConfigureSoldierType() {
-  // Materials, life and overrides are each applied only where the weapon has its own.
+  // FIST and AXE bring no cloth and no life of their own: the body keeps what it had.
   auto apply = [this](const platform::MaterialRef* cloth, float full, float range,
                       const platform::AnimatorOverrideRef& overrides) {
     if (cloth && meshRenderer) meshRenderer->material = *cloth;

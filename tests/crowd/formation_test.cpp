@@ -133,6 +133,9 @@ TEST_F(Formation, AnEmptyStartShowsZero) {
   EXPECT_EQ(cp.numberText->text, "0");
   const auto active = cp.getActiveChildren();
   EXPECT_TRUE(active.empty());
+  const Vector3 label = cp.canvasText->position();
+  cp.PutTextOnCenterOfMass();  // no centre to stand over: the label stays put
+  EXPECT_EQ(cp.canvasText->position(), label);
 }
 
 TEST_F(Formation, ArmyLifeReachesEverySoldier) {

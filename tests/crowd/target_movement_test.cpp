@@ -105,8 +105,11 @@ TEST_F(LeaderPoint, JoystickMovesSidewaysInsideTheLane) {
     return m;
   }();
   EXPECT_NEAR(cp.transform().position().x, 10.0f, 0.3f);
-  for (auto& c : cp.children)
-    if (c->activeSelf()) EXPECT_LE(c->transform().position().x, 12.0f);
+  for (auto& c : cp.children) {
+    if (c->activeSelf()) {
+      EXPECT_LE(c->transform().position().x, 12.0f);
+    }
+  }
   input().setScriptedJoystick(true, 0, 0);
   frames(1);
   EXPECT_LE(cp.transform().position().x, tm.maximumX);

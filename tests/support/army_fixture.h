@@ -90,7 +90,7 @@ class ArmyFixture : public ::testing::Test {
     int pool = 127;
     int aliveStart = 10;
     WEAPON weapon = WEAPON::FIST;
-    Vector3 position;
+    Vector3 position{};
     bool leader = false;  // a TargetMovement with a joystick and a hint
     bool label = true;
     std::string name = "TargetPlayerFlock";
