@@ -17,15 +17,14 @@ void registerAllTypes() {
   if (done) return;
   done = true;
   platform::registerPlatformTypes();
-  // Each game module adds its registration call here.
   feature_gate::registerFeatureGateTypes();
   crowd::registerCrowdTypes();
   units::registerUnitsTypes();
   gates::registerGatesTypes();
-  units::registerFightTypes();
-  crowd::registerFormationShiftOps();
   finale::registerFinaleTypes();
   ui::registerUiTypes();
+  units::registerFightTypes();
+  crowd::registerFormationShiftOps();
 }
 
 }  // namespace game

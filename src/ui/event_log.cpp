@@ -1,5 +1,6 @@
 #include "ui/event_log.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -87,11 +88,9 @@ EventLogContents parseEventLog(const std::string& bytes) {
   std::set<std::string> seen;
   size_t start = 0;
   while (start < bytes.size()) {
-    const size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) {  // torn: the write of the last line never finished
-      ++contents.damagedLines;
-      break;
-    }
+    // A last line without its newline was cut by a kill; it still counts when its check holds,
+    // since then every byte of the event made it to disk.
+    const size_t end = std::min(bytes.find('\n', start), bytes.size());
     LoggedEvent event;
     if (end == start) {
       // an empty line holds nothing (a retry after a torn write may leave one)

@@ -5,7 +5,7 @@
 // A line is `CRC SP JSON LF`: JSON is {"id", "status", "text", "time"} and CRC the CRC-32 of the
 // JSON bytes in eight lower-case hex digits. A line that is cut short (the game killed during the
 // write), fails its check or does not read as an event is damaged; the reader skips it and keeps
-// every good event around it.
+// every good event around it. Only the newline of the last line may be missing.
 #pragma once
 
 #include <cstdint>

@@ -36,7 +36,7 @@ class GatesOnAnArmy : public ArmyFixture {
     OPERATION operation = OPERATION::ADDITION;
     int32_t quantity = 10;
     WEAPON weapon = WEAPON::FIST;
-    Vector3 position;
+    Vector3 position{0, 1, 500};  // out of the army's reach: the tests call the entry themselves
     Vector3 triggerSize{1, 1, 1};
   };
 
