@@ -3,6 +3,7 @@
 #include "crowd/formation_shift.h"
 #include "crowd/register_types.h"
 #include "platform/builtin_types.h"
+#include "traps/register_types.h"
 #include "units/fight_types.h"
 #include "units/register_types.h"
 
@@ -18,6 +19,7 @@ void registerAllTypes() {
   units::registerUnitsTypes();
   units::registerFightTypes();
   crowd::registerFormationShiftOps();
+  traps::registerTrapsTypes();
 }
 
 }  // namespace game
