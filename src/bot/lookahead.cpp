@@ -9,6 +9,9 @@
 #include "feature_gate/gate.h"
 #include "gates/bifurcation.h"
 #include "gates/old_gate.h"
+#include "platform/physics.h"
+#include "traps/stalactite_trap.h"
+#include "traps/swinging_hazards.h"
 #include "ui/coin_controller.h"
 #include "units/soldier.h"
 
@@ -24,6 +27,9 @@ using platform::GameObject;
 constexpr float kGateHorizon = 60.0f;
 constexpr float kForkHorizon = 45.0f;
 constexpr float kCoinHorizon = 22.0f;
+constexpr float kHazardHorizon = 30.0f;
+// Room kept between the army's outermost soldier and a hazard's reach.
+constexpr float kHazardMargin = 1.0f;
 
 struct Army {
   float x = 0, z = 0;
@@ -31,10 +37,29 @@ struct Army {
   int free = 0;     // slots the general fill can still place into
   int unarmed = 0;  // soldiers in play with fists
   bool equipping = false;
+  float halfWidth = 0;  // the farthest soldier in play from the leader point, sideways
+  float laneMin = -12, laneMax = 12;
 };
 
-// What passing a gate is worth, in soldiers: an armed soldier counts double, since fists deal no
-// damage and an army of fists cannot win a fight.
+// A stretch of the track's width that hurts soldiers.
+struct Danger {
+  float lo = 0, hi = 0;
+};
+
+// What one soldier carrying the weapon is worth in a fight, counted in soldiers with fists. Fists
+// deal no damage at all, so an army of fists can only lose a fight.
+float weaponWorth(WEAPON w) {
+  switch (w) {
+    case WEAPON::SWORD: return 3.0f;
+    case WEAPON::AXE: return 2.0f;
+    case WEAPON::SHIELD: return 2.0f;
+    case WEAPON::BOW_AND_ARROW: return 1.5f;
+    default: return 1.0f;
+  }
+}
+
+// What passing a gate is worth: the soldiers it adds, each by its weapon, plus what arming the
+// army's fist fighters gains.
 float gateValue(const Army& a, OPERATION op, int quantity, WEAPON weapon) {
   int added = 0, armed = 0;
   if (!a.equipping) {
@@ -47,8 +72,7 @@ float gateValue(const Army& a, OPERATION op, int quantity, WEAPON weapon) {
     armed = std::min(quantity, a.unarmed);
   }
   added = std::clamp(added, 0, a.free);
-  const float armedAdded = weapon == WEAPON::FIST ? 0.0f : static_cast<float>(added);
-  return static_cast<float>(added) + armedAdded + static_cast<float>(armed);
+  return static_cast<float>(added) * weaponWorth(weapon) + static_cast<float>(armed) * (weaponWorth(weapon) - 1.0f);
 }
 
 struct GateView {
@@ -154,6 +178,72 @@ std::optional<float> coinTarget(platform::Engine& engine, const Army& army) {
   return target;
 }
 
+// How far sideways a hazard's colliders reach from its own x: a pendulum or a fan sweeps a
+// circle around its pivot, so the reach is the farthest collider's distance from it.
+float sweepReach(const GameObject& hazard) {
+  const platform::Vector3 pivot = hazard.transform().position();
+  float reach = 0;
+  std::vector<const GameObject*> stack{&hazard};
+  while (!stack.empty()) {
+    const GameObject* go = stack.back();
+    stack.pop_back();
+    for (const platform::Collider* c : go->getComponents<platform::Collider>()) {
+      const platform::Vector3 s = go->transform().lossyScale();
+      const float extent = 0.5f * std::max({std::fabs(c->size.x * s.x), std::fabs(c->size.y * s.y), 2.0f * c->radius});
+      const platform::Vector3 centre = go->transform().transformPoint(c->center);
+      const float dx = centre.x - pivot.x, dy = centre.y - pivot.y;
+      reach = std::max(reach, std::sqrt(dx * dx + dy * dy) + extent);
+    }
+    for (const platform::Transform* child : go->transform().children()) stack.push_back(&child->gameObject());
+  }
+  return reach;
+}
+
+// The stretch a trap's own trigger volume covers.
+std::optional<Danger> volumeOf(const GameObject& trap) {
+  const platform::Collider* c = trap.getComponent<platform::Collider>();
+  if (!c) return std::nullopt;
+  const float x = trap.transform().transformPoint(c->center).x;
+  const float half = 0.5f * std::fabs(c->size.x * trap.transform().lossyScale().x);
+  return Danger{x - half, x + half};
+}
+
+std::vector<Danger> dangersAhead(platform::Engine& engine, const Army& army) {
+  std::vector<Danger> out;
+  engine.visitScene([&](GameObject& go) {
+    if (!go.activeInHierarchy()) return true;
+    const platform::Vector3 p = go.transform().position();
+    if (p.z < army.z - 3.0f || p.z - army.z > kHazardHorizon) return true;
+    if (go.getComponent<traps::SwingingAxe>() || go.getComponent<traps::Fan>()) {
+      const float r = sweepReach(go);
+      out.push_back({p.x - r, p.x + r});
+    }
+    if (auto* s = go.getComponent<traps::StalactiteTrap>(); s && s->arrowsAmount > 0)
+      if (auto d = volumeOf(go)) out.push_back(*d);
+    return true;
+  });
+  return out;
+}
+
+// The x nearest to `want` at which the whole army stays clear of every danger, inside the lane.
+float clearOf(float want, const std::vector<Danger>& dangers, const Army& army) {
+  const float lo = army.laneMin + army.halfWidth, hi = army.laneMax - army.halfWidth;
+  auto clear = [&](float x) {
+    for (const Danger& d : dangers)
+      if (x + army.halfWidth + kHazardMargin > d.lo && x - army.halfWidth - kHazardMargin < d.hi) return false;
+    return true;
+  };
+  std::vector<float> candidates{std::clamp(want, lo, hi)};
+  for (const Danger& d : dangers) {
+    candidates.push_back(d.lo - army.halfWidth - kHazardMargin - 0.5f);
+    candidates.push_back(d.hi + army.halfWidth + kHazardMargin + 0.5f);
+  }
+  std::optional<float> best;
+  for (float x : candidates)
+    if (x >= lo && x <= hi && clear(x) && (!best || std::fabs(x - want) < std::fabs(*best - want))) best = x;
+  return best.value_or(want);
+}
+
 }  // namespace
 
 std::optional<float> lookaheadTarget(platform::Engine& engine) {
@@ -170,15 +260,21 @@ std::optional<float> lookaheadTarget(platform::Engine& engine) {
   army.soldiers = std::max(0, cp->currentActiveChildren);
   army.equipping = leader->isUsingEquippingVersionOfGame;
   army.free = std::max(0, static_cast<int>(cp->children.size()) - 1 - army.soldiers);
+  army.laneMin = cp->LerpXMovementCenter - cp->xMovementRange;
+  army.laneMax = cp->LerpXMovementCenter + cp->xMovementRange;
   for (const auto& soldier : cp->children) {
     const GameObject* go = soldier.get();
     if (!go || !go->activeSelf()) continue;
     if (auto* s = go->getComponent<units::Soldier>(); s && s->_weap == WEAPON::FIST) ++army.unarmed;
+    army.halfWidth = std::max(army.halfWidth, std::fabs(go->transform().position().x - army.x));
   }
 
-  if (auto x = forkTarget(engine, army)) return x;
-  if (auto x = gateTarget(engine, army)) return x;
-  return coinTarget(engine, army);
+  std::optional<float> want = forkTarget(engine, army);
+  if (!want) want = gateTarget(engine, army);
+  if (!want) want = coinTarget(engine, army);
+  const std::vector<Danger> dangers = dangersAhead(engine, army);
+  if (dangers.empty()) return want;
+  return clearOf(want.value_or(army.x), dangers, army);
 }
 
 }  // namespace bot
