@@ -1,0 +1,100 @@
+// The shipped level files load cleanly, and broken copies of one are refused with a message that
+// names the object and the field.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "game/register_types.h"
+#include "platform/scene_loader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kLevels = fs::path(PHALANX_TEST_DATA) / ".." / "levels";
+
+std::string problemsOf(const fs::path& file) {
+  std::vector<platform::LoadError> errors;
+  if (platform::validateSceneFile(file.string(), errors)) return "";
+  std::string text;
+  for (const auto& e : errors) text += e.text() + "\n";
+  return text.empty() ? "refused without a message" : text;
+}
+
+json& object(json& level, const std::string& name) {
+  for (json& o : level["objects"])
+    if (o.value("name", "") == name) return o;
+  throw std::runtime_error("level 1 has no object " + name);
+}
+
+json& component(json& object, const std::string& type) {
+  for (json& c : object["components"])
+    if (c["type"] == type) return c;
+  throw std::runtime_error("no component " + type);
+}
+
+class LevelFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { game::registerAllTypes(); }
+};
+
+TEST_F(LevelFiles, EveryLevelOfTheBuildLoads) {
+  std::vector<std::string> levels;
+  std::string error;
+  ASSERT_TRUE(platform::readBuildList((kLevels / "build.json").string(), levels, error)) << error;
+  ASSERT_EQ(levels.size(), 5u);
+  for (const std::string& level : levels) EXPECT_EQ(problemsOf(level), "") << level;
+}
+
+struct Breakage {
+  const char* what;
+  std::function<void(json&)> apply;
+  const char* message;  // a line the loader must print
+};
+
+TEST_F(LevelFiles, BrokenCopiesOfLevelOneAreRefused) {
+  const std::vector<Breakage> table = {
+      {"a reference that names nothing",
+       [](json& l) { component(object(l, "pref_end_level"), "EndLevel")["unitAriete"] = {{"ref", "Unit_Ariet"}}; },
+       "object 'pref_end_level', field 'EndLevel.unitAriete': reference \"Unit_Ariet\" names no object"},
+      {"a value of the wrong type",
+       [](json& l) { component(object(l, "TargetPlayerFlock"), "TargetMovement")["maxForwardSpeed"] = "fast"; },
+       "object 'TargetPlayerFlock', field 'TargetMovement.maxForwardSpeed': expected a number, got \"fast\""},
+      {"a pool larger than the formation",
+       [](json& l) { component(object(l, "TargetPlayerFlock"), "CrowdPositioner")["maxPositions"] = 200; },
+       "object 'TargetPlayerFlock', field 'CrowdPositioner.maxPositions': must be at most 127"},
+      {"a misspelt field",
+       [](json& l) { object(l, "Gates1")["children"][0]["components"][0]["quantityToAd"] = 5; },
+       "object 'Gates1/Left', field 'Gate.quantityToAd': unknown field (did you mean \"quantityToAdd\"?)"},
+      {"a required reference left out",
+       [](json& l) { component(object(l, "LevelEnd"), "NextLevel").erase("endLevelPanel"); },
+       "object 'LevelEnd', field 'NextLevel.endLevelPanel': required, but not set"},
+      {"an unknown template",
+       [](json& l) { object(l, "Enemies1")["template"] = "EnemyArmee"; },
+       "object 'Enemies1', field 'template': "},
+  };
+  std::ifstream in(kLevels / "level1.json");
+  const json good = json::parse(in);
+  const fs::path dir = fs::temp_directory_path() / ("phalanx_broken_levels_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy(kLevels / "templates", dir / "templates", fs::copy_options::recursive);
+  for (const Breakage& b : table) {
+    json level = good;
+    b.apply(level);
+    const fs::path file = dir / "level1.json";
+    std::ofstream(file) << level.dump(1);
+    const std::string problems = problemsOf(file);
+    EXPECT_NE(problems.find(b.message), std::string::npos) << b.what << "; the loader said:\n" << problems;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
