@@ -1,0 +1,271 @@
+#include "platform/gl/models.h"
+
+#include <functional>
+#include <utility>
+
+namespace platform::gl {
+
+namespace {
+
+constexpr Color kWhite{1, 1, 1, 1};
+constexpr Color kSkin{0.98f, 0.80f, 0.64f, 1};
+constexpr Color kDark{0.16f, 0.16f, 0.20f, 1};
+constexpr Color kTrouser{0.62f, 0.62f, 0.66f, 1};
+constexpr Color kSteel{0.80f, 0.84f, 0.90f, 1};
+constexpr Color kWood{0.62f, 0.40f, 0.22f, 1};
+constexpr Color kWoodDark{0.45f, 0.28f, 0.15f, 1};
+constexpr Color kStone{0.78f, 0.76f, 0.72f, 1};
+constexpr Color kStoneDark{0.58f, 0.56f, 0.54f, 1};
+constexpr Color kGold{1.0f, 0.80f, 0.18f, 1};
+constexpr Color kTrack{0.93f, 0.91f, 0.86f, 1};
+constexpr Color kCurb{0.95f, 0.35f, 0.30f, 1};
+constexpr Color kSide{0.55f, 0.50f, 0.60f, 1};
+
+Mat4 at(const Vector3& p, const Vector3& eulerDeg = {}) { return Mat4::trs(p, Quaternion::euler(eulerDeg), {1, 1, 1}); }
+
+void track(MeshBuilder& b) {
+  // One unit of track: top at y = 0, 1 wide (x), 1 long (z), with raised curbs and dark sides so
+  // the edges read clearly when scaled out to a long lane.
+  b.box({0, -0.05f, 0}, {0.9f, 0.1f, 1}, kTrack);
+  for (float side : {-1.0f, 1.0f}) {
+    b.box({side * 0.475f, -0.02f, 0}, {0.05f, 0.16f, 1}, kCurb);
+    b.box({side * 0.49f, -0.35f, 0}, {0.02f, 0.5f, 1}, kSide);
+  }
+  b.box({0, -0.35f, 0}, {0.96f, 0.5f, 0.98f}, kSide);
+}
+
+void soldierBody(MeshBuilder& b) {
+  b.box({0, 0.58f, 0}, {0.34f, 0.34f, 0.22f}, kWhite);
+  b.box({0, 0.43f, 0}, {0.35f, 0.06f, 0.23f}, kDark);  // belt
+  b.box({0, 0.735f, 0}, {0.26f, 0.05f, 0.18f}, kWhite);
+}
+
+void soldierHead(MeshBuilder& b) {
+  // Pivot at the neck.
+  b.sphere({0, 0.12f, 0}, 0.125f, 4, 8, kSkin);
+  b.box({-0.045f, 0.14f, 0.11f}, {0.03f, 0.04f, 0.03f}, kDark);
+  b.box({0.045f, 0.14f, 0.11f}, {0.03f, 0.04f, 0.03f}, kDark);
+  b.cylinder({0, 0.17f, 0}, 0.135f, 0.06f, 0.1f, 8, kWhite);  // cap, tinted by the army colour
+}
+
+void soldierArm(MeshBuilder& b) {
+  // Pivot at the shoulder, hanging down.
+  b.box({0, -0.14f, 0}, {0.09f, 0.28f, 0.09f}, kWhite);
+  b.sphere({0, -SoldierRig::armLength, 0}, 0.055f, 3, 6, kSkin);
+}
+
+void soldierLeg(MeshBuilder& b) {
+  // Pivot at the hip.
+  b.box({0, -0.17f, 0}, {0.12f, 0.34f, 0.13f}, kTrouser);
+  b.box({0, -0.37f, 0.03f}, {0.13f, 0.06f, 0.19f}, kDark);
+}
+
+// Weapons: the grip at the origin, pointing along +z.
+void sword(MeshBuilder& b) {
+  b.box({0, 0, 0}, {0.04f, 0.04f, 0.12f}, kWoodDark);
+  b.box({0, 0, 0.07f}, {0.18f, 0.03f, 0.03f}, kGold);
+  b.box({0, 0, 0.32f}, {0.06f, 0.015f, 0.46f}, kSteel);
+}
+
+void axe(MeshBuilder& b) {
+  b.box({0, 0, 0.15f}, {0.035f, 0.035f, 0.5f}, kWood);
+  b.quad({0, 0.02f, 0.30f}, {0, 0.2f, 0.25f}, {0, 0.2f, 0.45f}, {0, 0.02f, 0.40f}, kSteel);
+  b.quad({0, 0.02f, 0.40f}, {0, 0.2f, 0.45f}, {0, 0.2f, 0.25f}, {0, 0.02f, 0.30f}, kSteel);
+  b.box({0, 0.05f, 0.35f}, {0.05f, 0.08f, 0.1f}, kStoneDark);
+}
+
+void bow(MeshBuilder& b) {
+  // An arc in the x = 0 plane, bulging forward, with its string.
+  const int n = 6;
+  for (int i = 0; i < n; ++i) {
+    const float a0 = -0.9f + 1.8f * static_cast<float>(i) / n, a1 = -0.9f + 1.8f * static_cast<float>(i + 1) / n;
+    const Vector3 p0{0, std::sin(a0) * 0.3f, std::cos(a0) * 0.12f}, p1{0, std::sin(a1) * 0.3f, std::cos(a1) * 0.12f};
+    b.setPose(at((p0 + p1) * 0.5f, {-(a0 + a1) * 0.5f * kRad2Deg, 0, 0}));
+    b.box({0, 0, 0}, {0.035f, (p1 - p0).magnitude() + 0.01f, 0.035f}, kWood);
+  }
+  b.resetPose();
+  b.box({0, 0, std::cos(0.9f) * 0.12f}, {0.01f, std::sin(0.9f) * 0.6f, 0.01f}, kWhite);
+}
+
+void shield(MeshBuilder& b) {
+  b.cylinder({0, 0, 0}, 0.2f, 0.2f, 0.04f, 8, kWhite);
+  b.cylinder({0, 0.04f, 0}, 0.07f, 0.03f, 0.04f, 6, kGold);
+}
+
+void arrow(MeshBuilder& b) {
+  b.box({0, 0, 0}, {0.02f, 0.02f, 0.7f}, kWood);
+  b.cylinder({0, 0, 0}, 0.04f, 0, 0.1f, 4, kSteel, false);
+  b.box({0, 0, -0.32f}, {0.01f, 0.08f, 0.08f}, kWhite);
+}
+
+void gate(MeshBuilder& b) {
+  // 4 wide, 3 tall, standing on y = 0: posts, a top beam and a see-through-looking panel.
+  for (float side : {-1.0f, 1.0f}) b.box({side * 1.9f, 1.5f, 0}, {0.2f, 3.0f, 0.2f}, kStone);
+  b.box({0, 3.0f, 0}, {4.2f, 0.25f, 0.3f}, kStone);
+  b.box({0, 1.5f, 0}, {3.6f, 2.9f, 0.04f}, kWhite);
+}
+
+void coin(MeshBuilder& b) {
+  b.setPose(at({0, 0, 0}, {90, 0, 0}));
+  b.cylinder({0, -0.04f, 0}, 0.3f, 0.3f, 0.08f, 10, kGold);
+  b.box({0, 0.045f, 0}, {0.08f, 0.01f, 0.3f}, kWoodDark);
+  b.resetPose();
+}
+
+void ram(MeshBuilder& b) {
+  // A log along z with an iron head at +z.
+  b.setPose(at({0, 0, 0}, {90, 0, 0}));
+  b.cylinder({0, -2, 0}, 0.3f, 0.3f, 4, 8, kWood);
+  b.cylinder({0, 2, 0}, 0.34f, 0.1f, 0.5f, 8, kStoneDark);
+  for (float y : {-1.5f, 0.0f, 1.5f}) b.cylinder({0, y, 0}, 0.32f, 0.32f, 0.12f, 8, kDark);
+  b.resetPose();
+}
+
+void ramSection(MeshBuilder& b) {
+  b.setPose(at({0, 0, 0}, {90, 0, 0}));
+  b.cylinder({0, -0.5f, 0}, 0.25f, 0.25f, 1, 8, kWood);
+  b.cylinder({0, -0.06f, 0}, 0.27f, 0.27f, 0.12f, 8, kDark);
+  b.resetPose();
+}
+
+void wall(MeshBuilder& b) {
+  // 10 wide, 4 tall, 1 deep, with battlements and an opening for the door.
+  b.box({-3.0f, 2, 0}, {4, 4, 1}, kStone);
+  b.box({3.0f, 2, 0}, {4, 4, 1}, kStone);
+  b.box({0, 3.25f, 0}, {2, 1.5f, 1}, kStone);
+  for (int i = 0; i < 5; ++i) b.box({-4.5f + 2.25f * static_cast<float>(i), 4.3f, 0}, {0.8f, 0.6f, 1.05f}, kStoneDark);
+}
+
+void door(MeshBuilder& b) {
+  // Fills the wall's opening: 2 wide, 2.5 tall.
+  b.box({0, 1.25f, 0}, {1.96f, 2.5f, 0.3f}, kWood);
+  for (float y : {0.5f, 2.0f}) b.box({0, y, 0.16f}, {2.0f, 0.14f, 0.05f}, kDark);
+}
+
+void tower(MeshBuilder& b) {
+  b.cylinder({0, 0, 0}, 3.0f, 2.7f, 12, 10, kStone);
+  b.cylinder({0, 12, 0}, 3.4f, 3.4f, 0.6f, 10, kStoneDark);
+  for (int i = 0; i < 10; ++i) {
+    const float a = 2 * kPi * static_cast<float>(i) / 10;
+    b.box({std::cos(a) * 3.1f, 13.0f, std::sin(a) * 3.1f}, {0.8f, 0.8f, 0.8f}, kStone);
+  }
+  b.box({0, 1.2f, -2.9f}, {1.6f, 2.4f, 0.4f}, kWoodDark);  // door facing the track
+}
+
+void stairs(MeshBuilder& b) {
+  // A spiral of 24 steps round the tower, one turn up to y = 12.
+  for (int i = 0; i < 24; ++i) {
+    const float a = 2 * kPi * static_cast<float>(i) / 24;
+    b.setPose(at({std::cos(a) * 3.6f, 0.5f * static_cast<float>(i), std::sin(a) * 3.6f}, {0, -a * kRad2Deg, 0}));
+    b.box({0, 0.2f, 0}, {1.2f, 0.4f, 0.9f}, i % 2 ? kStone : kStoneDark);
+  }
+  b.resetPose();
+}
+
+void arrowWall(MeshBuilder& b) {
+  b.box({0, 1.5f, 0}, {6, 3, 0.6f}, kWoodDark);
+  for (int i = 0; i < 6; ++i) b.box({-2.5f + static_cast<float>(i), 2.2f, -0.31f}, {0.3f, 0.3f, 0.05f}, kDark);
+}
+
+void stalactite(MeshBuilder& b) {
+  b.setPose(at({0, 0, 0}, {180, 0, 0}));
+  b.cylinder({0, -0.2f, 0}, 0.35f, 0, 1.4f, 6, kStoneDark, false);
+  b.resetPose();
+}
+
+void palisade(MeshBuilder& b) {
+  for (int i = 0; i < 9; ++i) {
+    const float x = -4 + static_cast<float>(i);
+    b.cylinder({x, 0, 0}, 0.4f, 0.4f, 2.2f, 6, i % 2 ? kWood : kWoodDark);
+    b.cylinder({x, 2.2f, 0}, 0.4f, 0, 0.6f, 6, kWood, false);
+  }
+  b.box({0, 1.4f, -0.45f}, {9, 0.25f, 0.1f}, kWoodDark);
+}
+
+void swingingAxe(MeshBuilder& b) {
+  // Pivot at the top; the blade swings below it.
+  b.box({0, -2, 0}, {0.15f, 4, 0.15f}, kWood);
+  b.quad({0, -3.4f, -1.0f}, {0, -4.4f, -1.2f}, {0, -4.4f, 1.2f}, {0, -3.4f, 1.0f}, kSteel);
+  b.quad({0, -3.4f, 1.0f}, {0, -4.4f, 1.2f}, {0, -4.4f, -1.2f}, {0, -3.4f, -1.0f}, kSteel);
+}
+
+void fan(MeshBuilder& b) {
+  b.cylinder({0, 0, 0}, 0.4f, 0.4f, 0.6f, 8, kStoneDark);
+  for (int i = 0; i < 4; ++i) {
+    b.setPose(at({0, 0.3f, 0}, {0, 90.0f * static_cast<float>(i), 0}));
+    b.box({0, 0, 1.6f}, {0.2f, 0.5f, 2.6f}, kCurb);
+    b.resetPose();
+  }
+}
+
+void primitiveCapsule(MeshBuilder& b) {
+  b.cylinder({0, -0.5f, 0}, 0.5f, 0.5f, 1, 10, kWhite, false);
+  b.sphere({0, 0.5f, 0}, 0.5f, 6, 10, kWhite);
+  b.sphere({0, -0.5f, 0}, 0.5f, 6, 10, kWhite);
+}
+
+using Maker = std::function<void(MeshBuilder&)>;
+const std::vector<std::pair<std::string, Maker>>& makers() {
+  static const std::vector<std::pair<std::string, Maker>> list = {
+      {"box", [](MeshBuilder& b) { b.box({0, 0, 0}, {1, 1, 1}, kWhite); }},
+      {"sphere", [](MeshBuilder& b) { b.sphere({0, 0, 0}, 0.5f, 6, 10, kWhite); }},
+      {"capsule", primitiveCapsule},
+      {"cylinder", [](MeshBuilder& b) { b.cylinder({0, -1, 0}, 0.5f, 0.5f, 2, 10, kWhite); }},
+      {"cone", [](MeshBuilder& b) { b.cylinder({0, -0.5f, 0}, 0.5f, 0, 1, 10, kWhite); }},
+      {"plane", [](MeshBuilder& b) { b.quad({-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, kWhite); }},
+      {"quad", [](MeshBuilder& b) { b.quad({-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, kWhite); }},
+      {"track", track},
+      {"soldier_body", soldierBody},
+      {"soldier_head", soldierHead},
+      {"soldier_arm", soldierArm},
+      {"soldier_leg", soldierLeg},
+      {"sword", sword},
+      {"axe", axe},
+      {"bow", bow},
+      {"shield", shield},
+      {"arrow", arrow},
+      {"gate", gate},
+      {"coin", coin},
+      {"ram", ram},
+      {"ram_section", ramSection},
+      {"wall", wall},
+      {"door", door},
+      {"tower", tower},
+      {"stairs", stairs},
+      {"arrow_wall", arrowWall},
+      {"stalactite", stalactite},
+      {"palisade", palisade},
+      {"swinging_axe", swingingAxe},
+      {"fan", fan},
+      {"shadow", [](MeshBuilder& b) { b.disc(0.5f, 12, {0, 0, 0, 1}, 0.45f); }},
+      {"particle", [](MeshBuilder& b) { b.box({0, 0, 0}, {1, 1, 1}, kWhite); }},
+  };
+  return list;
+}
+
+}  // namespace
+
+const std::vector<std::string>& modelNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const auto& [name, make] : makers()) out.push_back(name);
+    return out;
+  }();
+  return names;
+}
+
+int modelIndex(const std::string& name) {
+  const auto& names = modelNames();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+MeshData buildModel(const std::string& name) {
+  MeshBuilder b;
+  for (const auto& [n, make] : makers())
+    if (n == name) make(b);
+  return b.take();
+}
+
+}  // namespace platform::gl
