@@ -1,6 +1,7 @@
-// Animation state. A controller has named states and float, bool and trigger parameters; an
-// override set swaps the controller's clips by name (one set per weapon for soldiers). Headless
-// runs keep the state only; the renderer poses characters from it.
+// Animation state. A controller has named states and float, bool and trigger parameters, and
+// transitions between states on those parameters; an override set swaps the controller's clips
+// by name (one set per weapon for soldiers). Headless runs keep the state only; the renderer
+// poses characters from currentClip() and clipPhase().
 #pragma once
 
 #include <map>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/object.h"
+#include "platform/registry.h"
 
 namespace platform {
 
@@ -18,11 +20,31 @@ struct AnimationClip {
   bool loop = true;
 };
 
+struct AnimatorState {
+  std::string name;
+  std::string clip;
+  std::string speedParam;        // float parameter multiplying playback speed; empty for 1
+  std::string cycleOffsetParam;  // float parameter shifting a looping clip's phase; empty for 0
+};
+
+// Leaves state `from` (empty: any state but `to`) for `to` when its condition holds.
+struct AnimatorTransition {
+  enum class When { trigger, boolTrue, boolFalse, clipEnded };
+  std::string from, to;
+  When when = When::clipEnded;
+  std::string param;  // the trigger or bool; unused for clipEnded
+};
+
 struct AnimatorController {
   std::string name;
-  std::vector<std::string> states;              // the first is the default state
-  std::map<std::string, std::string> stateClip;  // state -> clip name
+  std::vector<AnimatorState> states;  // the first is the default state
+  std::vector<AnimatorTransition> transitions;  // checked in order, first that holds wins
   std::vector<std::string> floatParams, boolParams, triggerParams;
+
+  const AnimatorState* state(const std::string& n) const;
+  bool hasFloat(const std::string& n) const;
+  bool hasBool(const std::string& n) const;
+  bool hasTrigger(const std::string& n) const;
 };
 
 // Replaces clips of a controller by name.
@@ -38,6 +60,10 @@ using AnimatorOverrideRef = std::shared_ptr<const AnimatorOverride>;
 // "sword"); nullptr for an unknown name.
 AnimatorControllerRef findAnimatorController(const std::string& name);
 AnimatorOverrideRef findAnimatorOverride(const std::string& name);
+// Every clip a built-in controller or override set names; nullptr for an unknown name.
+const AnimationClip* findAnimationClip(const std::string& name);
+std::vector<std::string> animatorControllerNames();
+std::vector<std::string> animatorOverrideNames();
 
 class Animator : public Component {
   PHALANX_COMPONENT(Animator)
@@ -45,32 +71,58 @@ class Animator : public Component {
   AnimatorControllerRef controller;
   AnimatorOverrideRef overrides;  // the override set in force, or none
 
-  // Plays `state` from `normalizedTime` (0 ... 1) of it.
-  void play(const std::string& state, float normalizedTime = 0.0f);
+  // Plays `state` from `normalizedTime` (0 ... 1) of it. False, and nothing changes, when the
+  // controller has no such state.
+  bool play(const std::string& state, float normalizedTime = 0.0f);
+  // Parameters the controller does not declare are ignored on write and read as 0 / false, so a
+  // misspelt name shows up as a value that never changes rather than a parameter of its own.
   void setFloat(const std::string& name, float value);
   float getFloat(const std::string& name) const;
   void setBool(const std::string& name, bool value);
   bool getBool(const std::string& name) const;
+  // A trigger stays set until a transition consumes it (or resetTrigger).
   void setTrigger(const std::string& name);
   void resetTrigger(const std::string& name);
   bool isTriggerSet(const std::string& name) const;
 
-  const std::string& currentState() const { return state_; }
+  // The state playing; the controller's default state until something plays.
+  const std::string& currentState() const;
+  // Time in the state as a fraction of its clip: 1 per pass, growing past 1 while a clip loops.
   float normalizedTime() const { return normalizedTime_; }
-  // The clip the current state shows, after overrides.
+  // The clip the current state shows, after overrides; empty without a controller.
   std::string currentClip() const;
+  // Where in its clip the pose is, 0 ... 1 (looping clips wrap, cycle offset included).
+  float clipPhase() const;
   int triggerCount(const std::string& name) const;  // times the trigger was set
 
  protected:
   void onFrame() override;
 
  private:
+  const AnimatorState* stateInfo() const;
+  void enter(const std::string& state, float normalizedTime);
+  void runTransitions();
+
   std::string state_;
   float normalizedTime_ = 0;
   std::map<std::string, float> floats_;
   std::map<std::string, bool> bools_;
-  std::map<std::string, int> triggers_;       // pending triggers
+  std::map<std::string, bool> triggers_;      // pending triggers
   std::map<std::string, int> triggerCounts_;  // all-time count, for tests and the renderer
+};
+
+// Fields naming a built-in controller or override set ("soldier", "sword", ...); an unknown
+// name is a load error that lists the known ones.
+template <>
+struct ValueTraits<AnimatorControllerRef> {
+  static Value toValue(const AnimatorControllerRef& c) { return c ? Value::string(c->name) : Value(); }
+  static void fromJson(const nlohmann::json& j, AnimatorControllerRef& out, ValueContext& ctx);
+};
+
+template <>
+struct ValueTraits<AnimatorOverrideRef> {
+  static Value toValue(const AnimatorOverrideRef& o) { return o ? Value::string(o->name) : Value(); }
+  static void fromJson(const nlohmann::json& j, AnimatorOverrideRef& out, ValueContext& ctx);
 };
 
 }  // namespace platform

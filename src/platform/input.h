@@ -12,7 +12,8 @@ namespace platform {
 struct Touch {
   int id = 0;
   float x = 0, y = 0;  // screen pixels, origin lower left
-  enum class Phase { began, moved, stationary, ended } phase = Phase::began;
+  // A lifted finger leaves touches() in the frame it is lifted.
+  enum class Phase { began, moved, stationary } phase = Phase::began;
 };
 
 enum class Key { left, right, up, down, a, d, w, s, space, escape, count };
@@ -27,11 +28,13 @@ class Input : public EngineService {
   // The primary button (left mouse or first finger) went down this frame.
   bool primaryButtonDown() const { return primaryDown_; }
   bool primaryButtonHeld() const { return primaryHeld_; }
+  // Where the pointer (finger or mouse) is, screen pixels, origin lower left.
   float pointerX() const { return pointerX_; }
   float pointerY() const { return pointerY_; }
   bool keyHeld(Key k) const { return keys_[static_cast<int>(k)]; }
 
   // ---- fed by the device backend or the scenario runner, applied at the next frame's start
+  // The primary pointer: one finger on a touch screen, the left button on a desktop.
   void setPointer(bool down, float x, float y);
   void setKey(Key k, bool held) { keys_[static_cast<int>(k)] = held; }
   // A click: the primary button goes down in the next frame and up after it.
@@ -45,11 +48,12 @@ class Input : public EngineService {
   void beginFrame() override;
 
  private:
+
   std::vector<Touch> touches_;
   bool primaryDown_ = false, primaryHeld_ = false;
   bool wantDown_ = false, wantHeld_ = false;
-  bool pendingClick_ = false, clickRelease_ = false;
-  float pointerX_ = 0, pointerY_ = 0, wantX_ = 0, wantY_ = 0;
+  bool pendingClick_ = false;
+  float pointerX_ = 0, pointerY_ = 0, wantX_ = 0, wantY_ = 0, clickX_ = 0, clickY_ = 0;
   bool keys_[static_cast<int>(Key::count)] = {};
   bool scriptedJoystick_ = false;
   float scriptedH_ = 0, scriptedV_ = 0;
@@ -68,24 +72,29 @@ class Joystick : public Component {
   bool snapY = false;
   float handleRange = 120.0f;  // screen pixels of drag for a full deflection
 
-  float horizontal() const { return horizontal_; }
-  float vertical() const { return vertical_; }
-  bool touched() const { return touched_; }
-  // Where the control appeared (screen pixels) and where the finger is.
-  float originX() const { return originX_; }
-  float originY() const { return originY_; }
+  // This frame's values, whichever component reads first; 0 while inactive or untouched.
+  float horizontal() const { refresh(); return horizontal_; }
+  float vertical() const { refresh(); return vertical_; }
+  // A finger holds the control (scripted values involve no finger).
+  bool touched() const { refresh(); return touched_; }
+  // Where the control appeared (screen pixels), valid while touched().
+  float originX() const { refresh(); return originX_; }
+  float originY() const { refresh(); return originY_; }
 
   // Shapes a raw deflection (each in -1 ... 1) by axes, dead zone and snapping.
   void shape(float rawX, float rawY, float& h, float& v) const;
 
  protected:
-  void onFrame() override;
+  void onFrame() override { refresh(); }
   void onDeactivate() override;
 
  private:
-  float horizontal_ = 0, vertical_ = 0;
-  bool touched_ = false;
-  float originX_ = 0, originY_ = 0;
+  // Reads the input once per frame, so the result does not depend on component order.
+  void refresh() const;
+  mutable float horizontal_ = 0, vertical_ = 0;
+  mutable bool touched_ = false;
+  mutable float originX_ = 0, originY_ = 0;
+  mutable long long refreshedFrame_ = -1;
 };
 
 }  // namespace platform

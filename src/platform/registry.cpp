@@ -1,15 +1,39 @@
 #include "platform/registry.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/engine.h"
 
 namespace platform {
 
+namespace {
+// Whether a value nests deeper than `limit`, found without recursion.
+bool nestsDeeperThan(const nlohmann::json& j, size_t limit) {
+  std::vector<std::pair<const nlohmann::json*, size_t>> pending{{&j, 0}};
+  while (!pending.empty()) {
+    auto [v, depth] = pending.back();
+    pending.pop_back();
+    if (!v->is_structured()) continue;
+    if (depth >= limit) return true;
+    for (const auto& item : *v) pending.push_back({&item, depth + 1});
+  }
+  return false;
+}
+}  // namespace
+
 std::string describeJson(const nlohmann::json& j) {
+  // Printing recurses once per level; a pathological value must not exhaust the stack.
+  if (nestsDeeperThan(j, 32)) return j.is_array() ? "a deeply nested list" : "a deeply nested object";
   std::string text = j.dump();
-  if (text.size() > 60) text = text.substr(0, 57) + "...";
+  if (text.size() > 60) {
+    // Cut on a character boundary so the message stays valid UTF-8.
+    size_t cut = 57;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text = text.substr(0, cut) + "...";
+  }
   return text;
 }
 
@@ -23,11 +47,18 @@ GameObject* ValueContext::templateNamed(const std::string& name) const {
   return engine ? engine->findTemplate(name) : nullptr;
 }
 
+float floatFromJson(const nlohmann::json& j) {
+  if (!j.is_number()) throw ValueError("expected a number, got " + describeJson(j));
+  double d = j.get<double>();
+  if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())))
+    throw ValueError("number out of range: " + describeJson(j));
+  return static_cast<float>(d);
+}
+
 void ValueTraits<Vector3>::fromJson(const nlohmann::json& j, Vector3& out, ValueContext&) {
   if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
     throw ValueError("expected a vector [x, y, z], got " + describeJson(j));
-  out = {static_cast<float>(j[0].get<double>()), static_cast<float>(j[1].get<double>()),
-         static_cast<float>(j[2].get<double>())};
+  out = {floatFromJson(j[0]), floatFromJson(j[1]), floatFromJson(j[2])};
 }
 
 void ValueTraits<Color>::fromJson(const nlohmann::json& j, Color& out, ValueContext&) {
@@ -36,7 +67,7 @@ void ValueTraits<Color>::fromJson(const nlohmann::json& j, Color& out, ValueCont
     float c[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < j.size(); ++i) {
       if (!j[i].is_number()) throw ValueError("expected a colour, got " + describeJson(j));
-      c[i] = static_cast<float>(j[i].get<double>());
+      c[i] = floatFromJson(j[i]);
     }
     out = {c[0], c[1], c[2], c[3]};
     return;

@@ -12,7 +12,10 @@
 #pragma once
 
 #include <array>
+#include <climits>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -90,22 +93,39 @@ template <class I>
 struct ValueTraits<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
   static Value toValue(I i) { return Value::integer(static_cast<long long>(i)); }
   static void fromJson(const nlohmann::json& j, I& out, ValueContext&) {
-    if (j.is_number_integer()) { out = static_cast<I>(j.get<long long>()); return; }
-    if (j.is_number_float()) {
+    // Range-checked: a level value that does not fit must not wrap into a different number.
+    long long v = 0;
+    if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(LLONG_MAX)) {
+      throw ValueError("number out of range: " + describeJson(j));
+    } else if (j.is_number_integer()) {
+      v = j.get<long long>();
+    } else if (j.is_number_float()) {
       double d = j.get<double>();
-      if (d == static_cast<double>(static_cast<long long>(d))) { out = static_cast<I>(d); return; }
+      if (!(d >= -9.2e18 && d <= 9.2e18) || d != std::trunc(d))
+        throw ValueError("expected a whole number, got " + describeJson(j));
+      v = static_cast<long long>(d);
+    } else {
+      throw ValueError("expected a whole number, got " + describeJson(j));
     }
-    throw ValueError("expected a whole number, got " + describeJson(j));
+    bool fits;
+    if constexpr (std::is_signed_v<I>)
+      fits = v >= static_cast<long long>(std::numeric_limits<I>::min()) &&
+             v <= static_cast<long long>(std::numeric_limits<I>::max());
+    else
+      fits = v >= 0 && static_cast<unsigned long long>(v) <= std::numeric_limits<I>::max();
+    if (!fits) throw ValueError("number out of range: " + describeJson(j));
+    out = static_cast<I>(v);
   }
 };
+
+// A JSON number as a 32-bit float; refuses values beyond float range rather than turning them
+// into infinity.
+float floatFromJson(const nlohmann::json& j);
 
 template <>
 struct ValueTraits<float> {
   static Value toValue(float f) { return Value::real(f); }
-  static void fromJson(const nlohmann::json& j, float& out, ValueContext&) {
-    if (!j.is_number()) throw ValueError("expected a number, got " + describeJson(j));
-    out = static_cast<float>(j.get<double>());
-  }
+  static void fromJson(const nlohmann::json& j, float& out, ValueContext&) { out = floatFromJson(j); }
 };
 
 template <>

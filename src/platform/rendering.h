@@ -3,23 +3,36 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/assets.h"
 #include "platform/object.h"
 
 namespace platform {
 
+// A mesh the renderer can draw, by name: the primitives, and the game's own models.
+struct MeshInfo {
+  const char* name;
+  bool skinned;             // posed by an Animator; drawn by SkinnedMeshRenderer only
+  const char* description;  // what the renderer builds for it
+};
+
+// The mesh with this name, or nullptr.
+const MeshInfo* findMesh(const std::string& name);
+// All mesh names, in table order; skinned ones only when asked.
+std::vector<std::string> meshNames(bool skinned);
+
 class MeshRenderer : public Component {
   PHALANX_COMPONENT(MeshRenderer)
  public:
-  std::string mesh = "box";  // built-in or game model name
-  MaterialRef material;
+  std::string mesh = "box";  // a name from the mesh table, not skinned
+  MaterialRef material;      // none: the renderer's default grey
 };
 
 class SkinnedMeshRenderer : public Component {
   PHALANX_COMPONENT(SkinnedMeshRenderer)
  public:
-  std::string model = "soldier";
+  std::string model = "soldier";  // a skinned mesh from the mesh table
   MaterialRef material;
 };
 
@@ -39,13 +52,17 @@ class Camera : public Component {
   float nearClip = 0.3f;
   float farClip = 1000.0f;
 
-  // The camera tagged "MainCamera" (first active one in scene order), or nullptr.
+  // The first active and enabled camera, in scene order, on an object tagged "MainCamera";
+  // nullptr when there is none. Valid for the current call.
   static Camera* main();
-  // Screen size used for viewport conversions; the window app sets the real one.
+  // Screen size in pixels used for viewport conversions (headless: a portrait phone screen);
+  // the window app sets the real one.
   static float screenWidth, screenHeight;
-  // World point at `viewport` (x, y in 0 ... 1 from the lower left; z the distance from the camera).
+  // World point at `viewport` (x, y in 0 ... 1 from the lower left; z the depth in front of the
+  // camera along its view direction), for this perspective camera on the current screen size.
   Vector3 viewportToWorldPoint(const Vector3& viewport) const;
-  // Viewport point (x, y in 0 ... 1, z the depth along the view) of a world point.
+  // Viewport point (x, y in 0 ... 1, z the depth along the view) of a world point. A point at
+  // depth 0 (on the camera's own plane) has no place on the screen and reads as its centre.
   Vector3 worldToViewportPoint(const Vector3& world) const;
   float aspect() const { return screenHeight > 0 ? screenWidth / screenHeight : 1.0f; }
 };

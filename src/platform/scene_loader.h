@@ -1,6 +1,8 @@
 // Scene files (levels and test scenes): JSON with templates, includes, materials, sprites and
 // objects; see docs/scene-format.md. A malformed file is refused whole with messages that name
 // the file, the object path and the field; nothing of it enters the scene.
+//
+// Component types must be registered (registry.h) before a file that uses them is loaded.
 #pragma once
 
 #include <string>
@@ -23,6 +25,7 @@ struct LoadError {
 
 class SceneLoader {
  public:
+  // `engine` must be the current engine (objects register with the current engine's table).
   explicit SceneLoader(Engine& engine) : engine_(engine) {}
 
   // Loads the file into the engine (templates, assets, then the objects, whose creation and
@@ -30,22 +33,33 @@ class SceneLoader {
   // file is malformed.
   bool loadFile(const std::string& path, std::vector<LoadError>& errors);
   // As loadFile for a scene already parsed; `sourceName` names it in messages and `baseDir`
-  // resolves its includes.
+  // resolves its includes. `scene` is only read during the call.
   bool loadJson(const nlohmann::json& scene, const std::string& sourceName, const std::string& baseDir,
                 std::vector<LoadError>& errors);
+  // As loadJson for JSON text (invalid JSON is reported with its line and column).
+  bool loadText(const std::string& text, const std::string& sourceName, const std::string& baseDir,
+                std::vector<LoadError>& errors);
+  // Builds everything as loadFile does and checks it, then takes it all down again: no step of
+  // any component runs and the engine is left as it was.
+  bool checkFile(const std::string& path, std::vector<LoadError>& errors);
 
  private:
+  bool load(const nlohmann::json& scene, const std::string& sourceName, const std::string& baseDir, bool commit,
+            std::vector<LoadError>& errors);
   Engine& engine_;
 };
 
-// Checks a scene file without running it (built in a scratch engine, never activated).
+// Checks a scene file without running it, in a scratch engine of its own. The scratch engine
+// resets class fields (registerStaticReset) when it starts and ends, so call this outside a
+// running game (the validate command, tests).
 bool validateSceneFile(const std::string& path, std::vector<LoadError>& errors);
 
-// Reads build.json: the level files by build index, as paths relative to the current directory.
+// Reads build.json (`{"levels": ["level1.json", ...]}`): the level files by build index, as paths
+// relative to the current directory.
 bool readBuildList(const std::string& path, std::vector<std::string>& levels, std::string& error);
 
 // Makes the engine load levels from its build list with a SceneLoader; a level that fails to load
-// leaves an empty scene and prints its errors to standard error.
+// (or a build index outside the list) leaves an empty scene and prints why to standard error.
 void installLevelLoader(Engine& engine);
 
 }  // namespace platform

@@ -10,17 +10,29 @@
 
 #include "platform/assets.h"
 #include "platform/object.h"
+#include "platform/registry.h"
 
 namespace platform {
+
+// JSON values held as they are (a button call's arguments); read back as plain values.
+template <>
+struct ValueTraits<nlohmann::json> {
+  static Value toValue(const nlohmann::json& j);
+  static void fromJson(const nlohmann::json& j, nlohmann::json& out, ValueContext&) { out = j; }
+};
 
 class Canvas : public Component {
   PHALANX_COMPONENT(Canvas)
  public:
-  // The size the offsets are authored for; the canvas scales to the screen, matching the
-  // shorter side of the two.
+  // The size the offsets are authored for. The canvas scales its offsets by the ratio of the
+  // screen's shorter side to the reference's shorter side, so a layout keeps its proportions
+  // whichever way the phone is held; anchors place it on the actual screen.
   float referenceWidth = 1080.0f;
   float referenceHeight = 1920.0f;
-  int sortOrder = 0;  // higher draws on top and takes presses first
+  int sortOrder = 0;  // higher draws on top and takes presses first; ties: later in the scene on top
+
+  // Screen pixels per reference pixel on a screen of this size.
+  float scaleFor(float screenWidth, float screenHeight) const;
 };
 
 struct Rect {
@@ -36,7 +48,9 @@ class UIRect : public Component {
   Vector3 offsetMin{-50, -50, 0};    // lower-left corner from anchorMin, reference pixels
   Vector3 offsetMax{50, 50, 0};      // upper-right corner from anchorMax, reference pixels
 
-  // This rectangle on a screen of the given size, in screen pixels.
+  // This rectangle on a screen of the given size, in screen pixels, inside the nearest parent
+  // UIRect (or the whole screen below a canvas), scaled by its canvas. An inverted rectangle
+  // (max corner left of or below the min corner) has zero size.
   Rect screenRect(float screenWidth, float screenHeight) const;
 };
 
@@ -61,6 +75,13 @@ struct ButtonCall {
   std::string component;  // type name on the target object
   std::string method;     // a registered operation of that type
   nlohmann::json args = nlohmann::json::array();
+
+  static void describe(RecordBuilder<ButtonCall>& b) {
+    b.field("target", &ButtonCall::target)
+        .field("component", &ButtonCall::component)
+        .field("method", &ButtonCall::method)
+        .field("args", &ButtonCall::args);
+  }
 };
 
 class UIButton : public Component {
@@ -69,7 +90,9 @@ class UIButton : public Component {
   std::vector<ButtonCall> onClick;
   bool interactable = true;
 
-  // Makes every call of onClick, in order. Calls whose target or operation is gone are skipped.
+  // Makes every call of onClick, in order, when the button is active, enabled and interactable.
+  // Calls whose target or operation is gone, or whose arguments do not fit, are skipped (with a
+  // message on standard error); the others still run.
   void press();
   int pressCount() const { return presses_; }
 
@@ -78,7 +101,9 @@ class UIButton : public Component {
 };
 
 // The topmost active, interactable button whose rectangle holds the screen point (pixels,
-// origin lower left) on a screen of the given size; nullptr if none.
+// origin lower left) on a screen of the given size; nullptr if none. Canvases are tried from
+// the top (sortOrder, then later in the scene); within one, later objects lie on top. A button
+// needs a UIRect on its object and a canvas above it. Valid for the current call.
 UIButton* hitTestButton(float px, float py, float screenWidth, float screenHeight);
 
 }  // namespace platform

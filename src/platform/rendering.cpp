@@ -1,0 +1,144 @@
+#include "platform/rendering.h"
+
+#include <cmath>
+
+#include "platform/builtin_names.h"
+#include "platform/builtin_types.h"
+#include "platform/engine.h"
+#include "platform/registry.h"
+
+namespace platform {
+
+namespace {
+
+// Every mesh a level may name. The renderer builds each one; nothing else lists them.
+constexpr MeshInfo kMeshes[] = {
+    {"box", false, "unit cube centred on the origin"},
+    {"sphere", false, "sphere of diameter 1"},
+    {"capsule", false, "capsule of radius 0.5 and height 2 along y"},
+    {"cylinder", false, "cylinder of diameter 1 and height 2 along y"},
+    {"cone", false, "cone of base diameter 1 and height 1, tip up"},
+    {"plane", false, "10 x 10 ground plane facing up"},
+    {"quad", false, "1 x 1 square facing -z"},
+    {"soldier", true, "the soldier's body, 1.8 tall, posed by the soldier controller"},
+    {"coin", false, "coin standing on its rim, diameter 1"},
+    {"gate", false, "gate panel across half the track, 5 wide and 4 tall"},
+    {"arrow", false, "arrow 1 long along z"},
+    {"arrowWall", false, "wall with a row of arrows on its face"},
+    {"stalactite", false, "stalactite hanging down, 3 long"},
+    {"palisade", false, "wall of sharpened stakes across the track"},
+    {"swingingAxe", false, "pendulum axe hanging from its pivot at the origin"},
+    {"fan", false, "four-bladed fan turning about y"},
+    {"ram", false, "battering ram log along z"},
+    {"ramSection", false, "one section of the sectioned ram"},
+    {"wall", false, "breakable wall with two doors"},
+    {"tower", false, "round tower with a spiral staircase, 12 tall"},
+    {"track", false, "track segment, 20 wide and 20 long"},
+    {"sword", false, "sword held in the right hand"},
+    {"axe", false, "axe held in the right hand"},
+    {"bow", false, "bow held in the left hand"},
+    {"shield", false, "round shield held in the left hand"},
+};
+
+// Keeps the lens inside what a perspective projection can be: never flat, never a half sphere.
+float tanHalfFov(float fieldOfView) {
+  float fov = mathf::clamp(std::isfinite(fieldOfView) ? fieldOfView : 60.0f, 0.01f, 179.0f);
+  return std::tan(fov * kDeg2Rad * 0.5f);
+}
+
+void checkMesh(const std::string& name, bool skinned, const char* field, Problems& p) {
+  const MeshInfo* m = findMesh(name);
+  if (!m || m->skinned != skinned)
+    p.add(field, detail::unknownBuiltinName(skinned ? "skinned model" : "mesh", name, meshNames(skinned)).what());
+}
+
+}  // namespace
+
+const MeshInfo* findMesh(const std::string& name) {
+  for (const MeshInfo& m : kMeshes)
+    if (name == m.name) return &m;
+  return nullptr;
+}
+
+std::vector<std::string> meshNames(bool skinned) {
+  std::vector<std::string> out;
+  for (const MeshInfo& m : kMeshes)
+    if (m.skinned == skinned) out.push_back(m.name);
+  return out;
+}
+
+// ---------------------------------------------------------------- Camera
+
+float Camera::screenWidth = 1080.0f;
+float Camera::screenHeight = 1920.0f;
+
+Camera* Camera::main() {
+  if (!Engine::hasCurrent()) return nullptr;
+  Camera* found = nullptr;
+  Engine::current().visitScene([&](GameObject& go) {
+    if (go.activeInHierarchy() && go.compareTag("MainCamera"))
+      for (Camera* c : go.getComponents<Camera>())
+        if (c->enabled()) {
+          found = c;
+          break;
+        }
+    return found == nullptr;
+  });
+  return found;
+}
+
+Vector3 Camera::viewportToWorldPoint(const Vector3& viewport) const {
+  float t = tanHalfFov(fieldOfView);
+  float depth = viewport.z;
+  Vector3 local{(viewport.x * 2.0f - 1.0f) * t * aspect() * depth, (viewport.y * 2.0f - 1.0f) * t * depth, depth};
+  return transform().position() + transform().rotation() * local;
+}
+
+Vector3 Camera::worldToViewportPoint(const Vector3& world) const {
+  Vector3 local = transform().rotation().inverse() * (world - transform().position());
+  if (std::fabs(local.z) < 1e-6f) return {0.5f, 0.5f, local.z};
+  float t = tanHalfFov(fieldOfView);
+  return {(local.x / (local.z * t * aspect()) + 1.0f) * 0.5f, (local.y / (local.z * t) + 1.0f) * 0.5f, local.z};
+}
+
+// ---------------------------------------------------------------- registration
+
+void detail::registerRenderingTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  registry()
+      .add<MeshRenderer>("MeshRenderer")
+      .field("mesh", &MeshRenderer::mesh)
+      .field("material", &MeshRenderer::material)
+      .check([](const MeshRenderer& r, Problems& p) { checkMesh(r.mesh, false, "mesh", p); });
+  registry()
+      .add<SkinnedMeshRenderer>("SkinnedMeshRenderer")
+      .field("model", &SkinnedMeshRenderer::model)
+      .field("material", &SkinnedMeshRenderer::material)
+      .check([](const SkinnedMeshRenderer& r, Problems& p) { checkMesh(r.model, true, "model", p); });
+  registry()
+      .add<TextLabel>("TextLabel")
+      .field("text", &TextLabel::text)
+      .field("size", &TextLabel::size)
+      .field("color", &TextLabel::color)
+      .check([](const TextLabel& t, Problems& p) {
+        if (!(t.size > 0.0f)) p.add("size", "must be greater than 0");
+      });
+  registry()
+      .add<Camera>("Camera")
+      .field("fieldOfView", &Camera::fieldOfView)
+      .field("nearClip", &Camera::nearClip)
+      .field("farClip", &Camera::farClip)
+      .check([](const Camera& c, Problems& p) {
+        if (!(c.fieldOfView > 0.0f && c.fieldOfView < 180.0f)) p.add("fieldOfView", "must be between 0 and 180 degrees");
+        if (!(c.nearClip > 0.0f)) p.add("nearClip", "must be greater than 0");
+        if (!(c.farClip > c.nearClip)) p.add("farClip", "must be greater than nearClip");
+      });
+  registry().add<Light>("Light").field("color", &Light::color).field("intensity", &Light::intensity).check(
+      [](const Light& l, Problems& p) {
+        if (!(l.intensity >= 0.0f)) p.add("intensity", "must be 0 or more");
+      });
+}
+
+}  // namespace platform
