@@ -18,6 +18,7 @@
 #include "platform/input.h"
 #include "platform/rendering.h"
 #include "platform/scene_loader.h"
+#include "platform/ui.h"
 #include "platform/window/window.h"
 
 namespace {
@@ -138,6 +139,11 @@ int main(int argc, char** argv) {
     platform::Camera::screenWidth = static_cast<float>(window.pixelWidth());
     platform::Camera::screenHeight = static_cast<float>(window.pixelHeight());
     if (o.bot) botInput(input, frame, platform::Camera::screenWidth, platform::Camera::screenHeight);
+    // A click on a button presses it; the press runs the game's operations before the frame.
+    if (float px = 0, py = 0; window.pressed(px, py))
+      if (platform::UIButton* button = platform::hitTestButton(px, py, platform::Camera::screenWidth,
+                                                               platform::Camera::screenHeight))
+        button->press();
     if ((window.touched() || o.bot) && !audioTried) {
       audioTried = true;
       if (!audio.start(error)) std::fprintf(stderr, "phalanx: %s; playing without sound\n", error.c_str());

@@ -13,10 +13,14 @@ Mat4 offset(const Vector3& by) { return Mat4::trs(by, Quaternion::identity(), {1
 
 // The strike: wind up high, swing through, settle back. Degrees about x (negative is forward).
 float strikeAngle(float t) {
-  if (t < 0) return 0;
   if (t < 0.35f) return -150.0f * (t / 0.35f);
   if (t < 0.6f) return -150.0f + 120.0f * ((t - 0.35f) / 0.25f);
   return -30.0f * (1.0f - (t - 0.6f) / 0.4f);
+}
+
+bool endsWith(const std::string& s, const char* tail) {
+  const std::string t = tail;
+  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
 }
 
 }  // namespace
@@ -40,28 +44,46 @@ const char* weaponModel(HeldWeapon w) {
   return nullptr;
 }
 
-SoldierPose poseSoldier(const PoseInput& in, HeldWeapon weapon) {
-  using R = SoldierRig;
-  const float s = std::sin(2 * kPi * in.cyclePhase) * in.runAmount;
-  const float bob = 0.03f * std::fabs(s);
-  SoldierPose p;
-  float lean = 8.0f * in.runAmount;
-  float legL = -35 * s, legR = 35 * s, armL = 30 * s, armR = -30 * s;
-  float spread = 0;
-  if (in.falling) {
-    lean = -15;
-    armL = armR = -165;
-    legL = -25;
-    legR = 20;
-    spread = 20;
-  }
-  const float strike = strikeAngle(in.attack);
-  if (in.attack >= 0) {
-    armR = strike;
-    if (weapon == HeldWeapon::bow) armL = -85;  // the bow arm points at the target
-  }
-  if (weapon == HeldWeapon::shield && !in.falling) armL = -70;  // shield held up in front
+Motion motionOfClip(const std::string& clip) {
+  if (clip == "Fall") return Motion::fall;
+  for (const char* strike : {"Attack", "Chop", "Shoot", "Punch", "Bash", "Slash"})
+    if (endsWith(clip, strike)) return Motion::attack;
+  return Motion::run;
+}
 
+SoldierPose poseSoldier(Motion motion, float phase, HeldWeapon weapon) {
+  using R = SoldierRig;
+  const float stride = motion == Motion::run ? std::sin(2 * kPi * phase) : 0.0f;
+  const float bob = 0.03f * std::fabs(stride);
+  float lean = motion == Motion::run ? 8.0f : 0.0f;
+  float legL = -35 * stride, legR = 35 * stride, armL = 30 * stride, armR = -30 * stride;
+  float spread = 0;
+  if (motion == Motion::fall) {
+    // Arms thrown up, legs kicking, flailing a little with the clip.
+    const float flail = std::sin(2 * kPi * phase * 3) * 12;
+    lean = -15;
+    armL = -165 + flail;
+    armR = -165 - flail;
+    legL = -25 - flail;
+    legR = 20 + flail;
+    spread = 20;
+  } else if (motion == Motion::attack) {
+    armR = strikeAngle(phase);
+    lean = 10 * std::sin(kPi * phase);
+    if (weapon == HeldWeapon::bow) {  // bow arm aims, the other draws the string back
+      armL = -85;
+      armR = -80 + 30 * std::sin(kPi * phase);
+    } else if (weapon == HeldWeapon::shield) {  // the shield itself strikes
+      armL = -60 - 40 * std::sin(kPi * phase);
+      armR = -20;
+    }
+  } else if (weapon == HeldWeapon::shield) {
+    armL = -70;  // shield held up in front while running
+  } else if (weapon == HeldWeapon::bow) {
+    armL = -20 + armL * 0.3f;
+  }
+
+  SoldierPose p;
   p.body = pivot({0, bob, 0}, {lean, 0, 0});
   p.head = p.body * offset({0, R::neckY, 0});
   p.armLeft = p.body * pivot({-R::shoulderX, R::shoulderY, 0}, {armL, 0, -spread});
@@ -79,25 +101,6 @@ SoldierPose poseSoldier(const PoseInput& in, HeldWeapon weapon) {
     case HeldWeapon::none: break;
   }
   return p;
-}
-
-PoseInput CharacterClock::advance(float dt, float animationVelocity, float walkingOffset, int attackCount,
-                                  bool falling) {
-  phase += static_cast<double>(dt * animationVelocity * kCyclesPerVelocity);
-  phase -= std::floor(phase);
-  if (attackCount != attacksSeen) {
-    attacksSeen = attackCount;
-    attackTime = 0;
-  } else if (attackTime >= 0) {
-    attackTime += dt;
-    if (attackTime >= kAttackSeconds) attackTime = -1;
-  }
-  PoseInput in;
-  in.cyclePhase = static_cast<float>(phase) + walkingOffset;
-  in.runAmount = animationVelocity > 0.01f ? 1.0f : 0.0f;
-  in.attack = attackTime >= 0 ? attackTime / kAttackSeconds : -1;
-  in.falling = falling;
-  return in;
 }
 
 }  // namespace platform::gl

@@ -1,5 +1,7 @@
-// Poses the soldier's parts from its animation state: a run cycle (phase from the controller's
-// "WalkingOffset", speed from "AnimationVelocity"), a strike on "Attack", arms up on "Falling".
+// Poses the soldier's parts from its animator: the clip playing (after the weapon's override
+// set) and the phase in it. The animator already folds "AnimationVelocity" into the run cycle's
+// speed and "WalkingOffset" into its phase, and moves to the attack and fall clips on "Attack"
+// and "Falling"; each clip here is a pose as a function of that phase.
 #pragma once
 
 #include <string>
@@ -15,31 +17,19 @@ HeldWeapon weaponFromOverride(const std::string& overrideName);
 // The model drawn for a held weapon; nullptr for none.
 const char* weaponModel(HeldWeapon w);
 
-struct PoseInput {
-  float cyclePhase = 0;  // run cycle, in cycles (only the fraction matters)
-  float runAmount = 1;   // 0 standing ... 1 full stride
-  float attack = -1;     // progress of a strike 0 ... 1, or < 0 when none is playing
-  bool falling = false;
-};
+enum class Motion { run, attack, fall };
+// What a clip of the soldier controller or its override sets shows ("Run", "SwordRun",
+// "Attack", "AxeChop", "Fall", ...). Unknown clips run.
+Motion motionOfClip(const std::string& clip);
 
-// Part matrices relative to the character's own pose (feet at the origin, facing +z).
+// Part matrices relative to the character's own pose (feet at the origin, facing +z, the rig's
+// own size: scale by SoldierRig::kScale for the 1.8 tall soldier).
 struct SoldierPose {
   Mat4 body, head, armLeft, armRight, legLeft, legRight;
   Mat4 weapon;  // valid when the weapon is not none
 };
 
-SoldierPose poseSoldier(const PoseInput& in, HeldWeapon weapon);
-
-// Per-character clock the renderer keeps between frames.
-struct CharacterClock {
-  double phase = 0;        // accumulated cycles
-  int attacksSeen = 0;     // the animator's Attack trigger count last frame
-  float attackTime = -1;   // seconds into the current strike, < 0 when none
-  static constexpr float kAttackSeconds = 0.45f;
-  static constexpr float kCyclesPerVelocity = 0.45f;  // run cycles per second per unit of AnimationVelocity
-
-  // Advances by `dt` seconds of game time and returns the pose input for this frame.
-  PoseInput advance(float dt, float animationVelocity, float walkingOffset, int attackCount, bool falling);
-};
+// `phase` is the clip's, 0 ... 1 (a run cycle's stride, a strike's progress).
+SoldierPose poseSoldier(Motion motion, float phase, HeldWeapon weapon);
 
 }  // namespace platform::gl

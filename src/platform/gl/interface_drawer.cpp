@@ -58,8 +58,7 @@ void SceneDrawer::screenInterface(Engine& engine, float width, float height, Dra
   std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   for (Canvas* canvas : canvases) {
     if (!canvas->isActiveAndEnabled()) continue;
-    CanvasWalk walk{writer, input, width, height,
-                    canvasScale(canvas->referenceWidth, canvas->referenceHeight, width, height)};
+    CanvasWalk walk{writer, input, width, height, canvas->scaleFor(width, height)};
     walk.walk(canvas->gameObject(), true);
   }
   for (Joystick* stick : engine.findObjectsOfType<Joystick>()) {

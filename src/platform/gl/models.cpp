@@ -24,14 +24,16 @@ constexpr Color kSide{0.55f, 0.50f, 0.60f, 1};
 Mat4 at(const Vector3& p, const Vector3& eulerDeg = {}) { return Mat4::trs(p, Quaternion::euler(eulerDeg), {1, 1, 1}); }
 
 void track(MeshBuilder& b) {
-  // One unit of track: top at y = 0, 1 wide (x), 1 long (z), with raised curbs and dark sides so
-  // the edges read clearly when scaled out to a long lane.
-  b.box({0, -0.05f, 0}, {0.9f, 0.1f, 1}, kTrack);
+  // A segment: top at y = 0, 20 wide (x), 20 long (z), with raised curbs, lane stripes and dark
+  // sides so the edges read clearly from the chase camera.
+  b.box({0, -0.25f, 0}, {19, 0.5f, 20}, kTrack);
   for (float side : {-1.0f, 1.0f}) {
-    b.box({side * 0.475f, -0.02f, 0}, {0.05f, 0.16f, 1}, kCurb);
-    b.box({side * 0.49f, -0.35f, 0}, {0.02f, 0.5f, 1}, kSide);
+    b.box({side * 9.75f, -0.1f, 0}, {0.5f, 0.5f, 20}, kCurb);
+    b.box({side * 9.95f, -1.5f, 0}, {0.1f, 2.5f, 20}, kSide);
+    b.box({side * 3.2f, 0.005f, -5}, {0.15f, 0.01f, 6}, kStone);
+    b.box({side * 3.2f, 0.005f, 5}, {0.15f, 0.01f, 6}, kStone);
   }
-  b.box({0, -0.35f, 0}, {0.96f, 0.5f, 0.98f}, kSide);
+  b.box({0, -1.6f, 0}, {19.8f, 2.2f, 19.9f}, kSide);
 }
 
 void soldierBody(MeshBuilder& b) {
@@ -93,22 +95,25 @@ void shield(MeshBuilder& b) {
 }
 
 void arrow(MeshBuilder& b) {
-  b.box({0, 0, 0}, {0.02f, 0.02f, 0.7f}, kWood);
-  b.cylinder({0, 0, 0}, 0.04f, 0, 0.1f, 4, kSteel, false);
-  b.box({0, 0, -0.32f}, {0.01f, 0.08f, 0.08f}, kWhite);
+  b.box({0, 0, -0.05f}, {0.03f, 0.03f, 0.9f}, kWood);
+  b.setPose(at({0, 0, 0.4f}, {90, 0, 0}));
+  b.cylinder({0, 0, 0}, 0.05f, 0, 0.1f, 4, kSteel, false);
+  b.resetPose();
+  b.box({0, 0, -0.45f}, {0.01f, 0.1f, 0.1f}, kWhite);
 }
 
 void gate(MeshBuilder& b) {
-  // 4 wide, 3 tall, standing on y = 0: posts, a top beam and a see-through-looking panel.
-  for (float side : {-1.0f, 1.0f}) b.box({side * 1.9f, 1.5f, 0}, {0.2f, 3.0f, 0.2f}, kStone);
-  b.box({0, 3.0f, 0}, {4.2f, 0.25f, 0.3f}, kStone);
-  b.box({0, 1.5f, 0}, {3.6f, 2.9f, 0.04f}, kWhite);
+  // 5 wide, 4 tall, standing on y = 0: posts, a top beam and a thin panel in the gate's colour.
+  for (float side : {-1.0f, 1.0f}) b.box({side * 2.4f, 2.0f, 0}, {0.25f, 4.0f, 0.25f}, kStone);
+  b.box({0, 4.0f, 0}, {5.2f, 0.3f, 0.35f}, kStone);
+  b.box({0, 2.0f, 0}, {4.5f, 3.9f, 0.05f}, kWhite);
 }
 
 void coin(MeshBuilder& b) {
+  // On its rim, centred: diameter 1, facing z.
   b.setPose(at({0, 0, 0}, {90, 0, 0}));
-  b.cylinder({0, -0.04f, 0}, 0.3f, 0.3f, 0.08f, 10, kGold);
-  b.box({0, 0.045f, 0}, {0.08f, 0.01f, 0.3f}, kWoodDark);
+  b.cylinder({0, -0.06f, 0}, 0.5f, 0.5f, 0.12f, 12, kGold);
+  b.box({0, 0.065f, 0}, {0.12f, 0.02f, 0.5f}, kWoodDark);
   b.resetPose();
 }
 
@@ -129,33 +134,27 @@ void ramSection(MeshBuilder& b) {
 }
 
 void wall(MeshBuilder& b) {
-  // 10 wide, 4 tall, 1 deep, with battlements and an opening for the door.
-  b.box({-3.0f, 2, 0}, {4, 4, 1}, kStone);
-  b.box({3.0f, 2, 0}, {4, 4, 1}, kStone);
-  b.box({0, 3.25f, 0}, {2, 1.5f, 1}, kStone);
-  for (int i = 0; i < 5; ++i) b.box({-4.5f + 2.25f * static_cast<float>(i), 4.3f, 0}, {0.8f, 0.6f, 1.05f}, kStoneDark);
-}
-
-void door(MeshBuilder& b) {
-  // Fills the wall's opening: 2 wide, 2.5 tall.
-  b.box({0, 1.25f, 0}, {1.96f, 2.5f, 0.3f}, kWood);
-  for (float y : {0.5f, 2.0f}) b.box({0, y, 0.16f}, {2.0f, 0.14f, 0.05f}, kDark);
+  // 20 wide, 5 tall, 1 deep, with battlements and two wooden doors facing the army (-z).
+  for (float x : {-8.0f, 0.0f, 8.0f}) b.box({x, 2.5f, 0}, {4, 5, 1}, kStone);
+  for (float x : {-4.0f, 4.0f}) {
+    b.box({x, 4.0f, 0}, {4, 2, 1}, kStone);
+    b.box({x, 1.5f, 0}, {3.9f, 3, 0.4f}, kWood);
+    for (float y : {0.6f, 2.4f}) b.box({x, y, -0.22f}, {3.9f, 0.18f, 0.06f}, kDark);
+  }
+  for (int i = 0; i < 9; ++i) b.box({-9.0f + 2.25f * static_cast<float>(i), 5.35f, 0}, {1.0f, 0.7f, 1.05f}, kStoneDark);
 }
 
 void tower(MeshBuilder& b) {
+  // 12 tall to its top floor, a door facing the army (-z) and a spiral stair round the outside.
   b.cylinder({0, 0, 0}, 3.0f, 2.7f, 12, 10, kStone);
   b.cylinder({0, 12, 0}, 3.4f, 3.4f, 0.6f, 10, kStoneDark);
   for (int i = 0; i < 10; ++i) {
     const float a = 2 * kPi * static_cast<float>(i) / 10;
     b.box({std::cos(a) * 3.1f, 13.0f, std::sin(a) * 3.1f}, {0.8f, 0.8f, 0.8f}, kStone);
   }
-  b.box({0, 1.2f, -2.9f}, {1.6f, 2.4f, 0.4f}, kWoodDark);  // door facing the track
-}
-
-void stairs(MeshBuilder& b) {
-  // A spiral of 24 steps round the tower, one turn up to y = 12.
+  b.box({0, 1.2f, -2.9f}, {1.6f, 2.4f, 0.4f}, kWoodDark);
   for (int i = 0; i < 24; ++i) {
-    const float a = 2 * kPi * static_cast<float>(i) / 24;
+    const float a = -kPi * 0.5f + 2 * kPi * static_cast<float>(i) / 24;
     b.setPose(at({std::cos(a) * 3.6f, 0.5f * static_cast<float>(i), std::sin(a) * 3.6f}, {0, -a * kRad2Deg, 0}));
     b.box({0, 0.2f, 0}, {1.2f, 0.4f, 0.9f}, i % 2 ? kStone : kStoneDark);
   }
@@ -163,23 +162,34 @@ void stairs(MeshBuilder& b) {
 }
 
 void arrowWall(MeshBuilder& b) {
-  b.box({0, 1.5f, 0}, {6, 3, 0.6f}, kWoodDark);
-  for (int i = 0; i < 6; ++i) b.box({-2.5f + static_cast<float>(i), 2.2f, -0.31f}, {0.3f, 0.3f, 0.05f}, kDark);
+  // Across the track, 20 wide and 4 tall, its arrows pointing at the army (-z).
+  b.box({0, 2, 0}, {20, 4, 0.8f}, kWoodDark);
+  b.box({0, 4.1f, 0}, {20.4f, 0.3f, 1.0f}, kWood);
+  for (int i = 0; i < 12; ++i) {
+    const float x = -8.8f + 1.6f * static_cast<float>(i);
+    b.box({x, 2.6f, -0.45f}, {0.5f, 0.5f, 0.1f}, kDark);
+    b.box({x, 2.6f, -0.7f}, {0.05f, 0.05f, 0.5f}, kWood);
+    b.setPose(at({x, 2.6f, -0.95f}, {-90, 0, 0}));
+    b.cylinder({0, 0, 0}, 0.08f, 0, 0.2f, 4, kSteel, false);
+    b.resetPose();
+  }
 }
 
 void stalactite(MeshBuilder& b) {
+  // Hangs from the origin, 3 long, tip down.
   b.setPose(at({0, 0, 0}, {180, 0, 0}));
-  b.cylinder({0, -0.2f, 0}, 0.35f, 0, 1.4f, 6, kStoneDark, false);
+  b.cylinder({0, 0, 0}, 0.5f, 0, 3.0f, 6, kStoneDark);
   b.resetPose();
 }
 
 void palisade(MeshBuilder& b) {
-  for (int i = 0; i < 9; ++i) {
-    const float x = -4 + static_cast<float>(i);
-    b.cylinder({x, 0, 0}, 0.4f, 0.4f, 2.2f, 6, i % 2 ? kWood : kWoodDark);
-    b.cylinder({x, 2.2f, 0}, 0.4f, 0, 0.6f, 6, kWood, false);
+  // Sharpened stakes across the 20 wide track, bound by a rail on the army's side (-z).
+  for (int i = 0; i < 20; ++i) {
+    const float x = -9.5f + static_cast<float>(i);
+    b.cylinder({x, 0, 0}, 0.45f, 0.45f, 2.2f, 6, i % 2 ? kWood : kWoodDark);
+    b.cylinder({x, 2.2f, 0}, 0.45f, 0, 0.7f, 6, kWood, false);
   }
-  b.box({0, 1.4f, -0.45f}, {9, 0.25f, 0.1f}, kWoodDark);
+  b.box({0, 1.4f, -0.5f}, {20, 0.3f, 0.12f}, kWoodDark);
 }
 
 void swingingAxe(MeshBuilder& b) {
@@ -215,7 +225,7 @@ const std::vector<std::pair<std::string, Maker>>& makers() {
       {"plane", [](MeshBuilder& b) { b.quad({-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, kWhite); }},
       {"quad", [](MeshBuilder& b) { b.quad({-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, kWhite); }},
       {"track", track},
-      {"soldier_body", soldierBody},
+      {"soldier_body", soldierBody},  // the skinned "soldier", drawn in posed parts
       {"soldier_head", soldierHead},
       {"soldier_arm", soldierArm},
       {"soldier_leg", soldierLeg},
@@ -227,15 +237,13 @@ const std::vector<std::pair<std::string, Maker>>& makers() {
       {"gate", gate},
       {"coin", coin},
       {"ram", ram},
-      {"ram_section", ramSection},
+      {"ramSection", ramSection},
       {"wall", wall},
-      {"door", door},
       {"tower", tower},
-      {"stairs", stairs},
-      {"arrow_wall", arrowWall},
+      {"arrowWall", arrowWall},
       {"stalactite", stalactite},
       {"palisade", palisade},
-      {"swinging_axe", swingingAxe},
+      {"swingingAxe", swingingAxe},
       {"fan", fan},
       {"shadow", [](MeshBuilder& b) { b.disc(0.5f, 12, {0, 0, 0, 1}, 0.45f); }},
       {"particle", [](MeshBuilder& b) { b.box({0, 0, 0}, {1, 1, 1}, kWhite); }},

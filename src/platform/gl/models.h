@@ -1,6 +1,6 @@
-// The meshes the renderer knows by name: the scene format's built-in primitives and the game's
-// own low-poly models (soldier parts, weapons, gates, traps, finale pieces). docs/models.md
-// lists them with their sizes.
+// The meshes the renderer builds by name: every non-skinned mesh of the runtime's mesh table
+// (platform/rendering.h: primitives, weapons, gates, traps, finale pieces, in the sizes it gives)
+// and the renderer's own parts (the soldier's body parts, the blob shadow, the particle).
 #pragma once
 
 #include <string>
@@ -22,6 +22,7 @@ struct SoldierRig {
   static constexpr float hipY = 0.40f, shoulderY = 0.72f, neckY = 0.76f;
   static constexpr float hipX = 0.08f, shoulderX = 0.22f;
   static constexpr float armLength = 0.31f;
+  static constexpr float kScale = 1.75f;  // the rig is about 1.03 tall; the soldier stands 1.8
 };
 
 }  // namespace platform::gl

@@ -24,41 +24,39 @@ void ParticleField::watch(const ParticleEffect& effect) {
   for (int i = 0; i < count && particles_.size() < kMaxParticles; ++i) spawn(effect, at);
 }
 
-void ParticleField::spawn(const ParticleEffect& e, const Vector3& at) {
+void ParticleField::spawn(const ParticleEffect& effect, const Vector3& at) {
+  const ParticleParams& e = effect.params;
   Particle p;
   p.position = at;
   p.life = std::max(0.05f, e.lifetime) * uniform(0.6f, 1.0f);
   p.size = std::max(0.01f, e.size) * uniform(0.7f, 1.3f);
   p.color = e.color;
+  p.gravity = e.gravity * 9.81f;
   p.spin = uniform(-400, 400);
   Vector3 dir{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
   dir = dir.normalized();
   const float speed = e.speed * uniform(0.5f, 1.0f);
-  const std::string& preset = e.preset;
-  if (preset == "puff" || preset == "splash") {
+  // The preset decides the motion's shape; speed, size, colour and gravity are the effect's.
+  const std::string& preset = effect.preset();
+  if (preset == "puff") {
     p.velocity = Vector3{dir.x, std::fabs(dir.y) + 0.5f, dir.z} * (speed * 0.5f);
     p.drag = 2.5f;
-    p.grow = 1.5f;
-    p.gravity = preset == "splash" ? 6.0f : -0.5f;
+    p.grow = 1.2f;
+  } else if (preset == "splash") {
+    p.velocity = Vector3{dir.x, std::fabs(dir.y) * 1.5f + 0.5f, dir.z} * speed;
+    p.drag = 0.5f;
   } else if (preset == "sparkles") {
-    p.position += Vector3{dir.x, 0, dir.z} * 0.6f;
+    p.position += Vector3{dir.x, 0, dir.z} * 0.4f;
     p.velocity = Vector3{0, speed * 0.4f, 0};
     p.drag = 1.0f;
     p.grow = -0.8f;
-  } else if (preset == "spark") {
-    p.velocity = dir * (speed * 1.5f);
-    p.gravity = 9.0f;
-    p.size *= 0.5f;
-    p.life *= 0.5f;
-  } else if (preset == "celebration" || preset == "confetti") {
+  } else if (preset == "celebration") {
     p.velocity = Vector3{dir.x * 0.6f, std::fabs(dir.y) + 1.0f, dir.z * 0.6f} * speed;
-    p.gravity = 4.0f;
     p.drag = 0.6f;
-    const Color palette[] = {{1, 0.3f, 0.3f, 1}, {1, 0.85f, 0.2f, 1}, {0.3f, 0.8f, 1, 1}, {0.5f, 1, 0.4f, 1}};
+    const Color palette[] = {{1, 0.3f, 0.3f, 1}, e.color, {0.3f, 0.8f, 1, 1}, {0.5f, 1, 0.4f, 1}};
     p.color = palette[static_cast<int>(uniform(0, 3.99f))];
-  } else {  // "burst" and anything else: out in every direction, falling back
+  } else {  // "burst", "spark": out in every direction
     p.velocity = dir * speed;
-    p.gravity = 7.0f;
     p.drag = 0.8f;
   }
   particles_.push_back(p);

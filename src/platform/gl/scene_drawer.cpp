@@ -4,6 +4,7 @@
 
 #include "platform/animation.h"
 #include "platform/effects.h"
+#include "platform/gl/character_pose.h"
 #include "platform/gl/models.h"
 #include "platform/rendering.h"
 #include "platform/ui.h"
@@ -12,14 +13,10 @@ namespace platform::gl {
 
 namespace {
 
-uint64_t key(const Object& o) {
-  const ObjectId id = o.objectId();
-  return (static_cast<uint64_t>(id.generation) << 32) | id.index;
-}
-
 Mat4 worldPose(const Transform& t) { return Mat4::trs(t.position(), t.rotation(), t.lossyScale()); }
 
-Color materialColor(const MaterialRef& m) { return m ? m->color : Color{}; }
+// Renderers without a material show the runtime's default grey.
+Color materialColor(const MaterialRef& m) { return m ? m->color : Color{0.7f, 0.7f, 0.7f, 1}; }
 
 void add(DrawList& out, const char* model, const Mat4& m, const Color& c) {
   const int i = modelIndex(model);
@@ -27,11 +24,6 @@ void add(DrawList& out, const char* model, const Mat4& m, const Color& c) {
 }
 
 }  // namespace
-
-float SceneDrawer::canvasScale(float refWidth, float refHeight, float width, float height) {
-  const float refShort = std::min(refWidth, refHeight);
-  return refShort > 0 ? std::min(width, height) / refShort : 1.0f;
-}
 
 void SceneDrawer::camera(Engine& engine, float aspect, DrawList& out) {
   FrameView& v = out.view;
@@ -58,23 +50,19 @@ void SceneDrawer::camera(Engine& engine, float aspect, DrawList& out) {
   }
 }
 
-void SceneDrawer::soldier(const SkinnedMeshRenderer& r, float dt, DrawList& out) {
-  const Animator* anim = r.getComponent<Animator>();
-  auto [it, fresh] = clocks_.try_emplace(key(r));
-  CharacterClock& clock = it->second;
-  clockSeen_[key(r)] = true;
-  PoseInput in;
+void SceneDrawer::soldier(const SkinnedMeshRenderer& r, DrawList& out) {
+  Motion motion = Motion::run;
+  float phase = 0;
   HeldWeapon weapon = HeldWeapon::none;
-  if (anim) {
-    const int attacks = anim->triggerCount("Attack");
-    if (fresh) clock.attacksSeen = attacks;  // strikes made before it was first drawn are over
-    in = clock.advance(dt, anim->getFloat("AnimationVelocity"), anim->getFloat("WalkingOffset"), attacks,
-                       anim->getBool("Falling"));
+  if (const Animator* anim = r.getComponent<Animator>(); anim && anim->controller) {
+    motion = motionOfClip(anim->currentClip());
+    phase = anim->clipPhase();
     if (anim->overrides) weapon = weaponFromOverride(anim->overrides->name);
   }
-  const SoldierPose pose = poseSoldier(in, weapon);
+  const SoldierPose pose = poseSoldier(motion, phase, weapon);
   const Transform& t = r.transform();
-  const Mat4 root = worldPose(t);
+  const float k = SoldierRig::kScale;
+  const Mat4 root = worldPose(t) * Mat4::trs({}, Quaternion::identity(), {k, k, k});
   const Color tint = materialColor(r.material);
   add(out, "soldier_body", root * pose.body, tint);
   add(out, "soldier_head", root * pose.head, tint);
@@ -86,7 +74,7 @@ void SceneDrawer::soldier(const SkinnedMeshRenderer& r, float dt, DrawList& out)
   const Vector3 s = t.lossyScale();
   const Vector3 p = t.position();
   out.shadows.push_back(DrawList::instance(
-      Mat4::trs({p.x, p.y + 0.02f, p.z}, Quaternion::identity(), {0.8f * s.x, 1, 0.8f * s.z}), Color{}));
+      Mat4::trs({p.x, p.y + 0.02f, p.z}, Quaternion::identity(), {1.3f * s.x, 1, 1.3f * s.z}), Color{}));
   ++out.soldiers;
 }
 
@@ -126,7 +114,6 @@ void SceneDrawer::build(Engine& engine, float width, float height, float dt, Dra
   out.clear();
   clock_ += dt;
   camera(engine, height > 0 ? width / height : 1.0f, out);
-  for (auto& [k, seen] : clockSeen_) seen = false;
   engine.visitScene([&](GameObject& go) {
     if (!go.activeInHierarchy()) {
       for (ParticleEffect* fx : go.getComponents<ParticleEffect>()) particles_.watch(*fx);
@@ -143,7 +130,7 @@ void SceneDrawer::build(Engine& engine, float width, float height, float dt, Dra
         out.byModel[static_cast<size_t>(i >= 0 ? i : modelIndex("box"))].push_back(
             DrawList::instance(worldPose(go.transform()), materialColor(mr->material)));
       } else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(c.get())) {
-        soldier(*sr, dt, out);
+        soldier(*sr, out);
       } else if (auto* label = dynamic_cast<TextLabel*>(c.get())) {
         OverlayWriter w(out.world, font_);
         const Vector3 at = go.transform().position();
@@ -155,8 +142,6 @@ void SceneDrawer::build(Engine& engine, float width, float height, float dt, Dra
     if (inWorld) worldInterface(go, out);
     return true;
   });
-  std::erase_if(clocks_, [&](const auto& kv) { return !clockSeen_[kv.first]; });
-  std::erase_if(clockSeen_, [](const auto& kv) { return !kv.second; });
   particles_.step(dt);
   for (const Particle& p : particles_.particles())
     out.particles.push_back(DrawList::instance(ParticleField::pose(p), p.color));

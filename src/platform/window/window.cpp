@@ -47,7 +47,12 @@ void Window::onMouseButton(GLFWwindow* w, int button, int action, int) {
   auto* self = static_cast<Window*>(glfwGetWindowUserPointer(w));
   if (button != GLFW_MOUSE_BUTTON_LEFT) return;
   self->mouseDown_ = action == GLFW_PRESS;
-  if (self->mouseDown_) self->touched_ = true;
+  if (!self->mouseDown_) return;
+  self->touched_ = true;
+  self->pressed_ = true;
+  double cx = 0, cy = 0;
+  glfwGetCursorPos(w, &cx, &cy);
+  self->pointerToPixels(cx, cy, self->pressX_, self->pressY_);
 }
 
 void Window::onKey(GLFWwindow* w, int key, int, int action, int) {
@@ -70,6 +75,7 @@ void Window::pointerToPixels(double wx, double wy, float& px, float& py) const {
 }
 
 void Window::pollEvents(Input& input) {
+  pressed_ = false;
   glfwPollEvents();
   double cx = 0, cy = 0;
   glfwGetCursorPos(window_, &cx, &cy);

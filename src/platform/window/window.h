@@ -31,6 +31,12 @@ class Window {
   int pixelHeight() const;
   // True once the player has clicked or touched (sound waits for it).
   bool touched() const { return touched_; }
+  // The button went down since the previous pollEvents(), at this pixel (origin lower left).
+  bool pressed(float& x, float& y) const {
+    x = pressX_;
+    y = pressY_;
+    return pressed_;
+  }
   double seconds() const;
 
  private:
@@ -41,6 +47,8 @@ class Window {
   GLFWwindow* window_ = nullptr;
   bool initialised_ = false;
   bool mouseDown_ = false;
+  bool pressed_ = false;
+  float pressX_ = 0, pressY_ = 0;
   bool touched_ = false;
   bool steering_ = false;
   bool keys_[6] = {};  // left, right, a, d, up, down
