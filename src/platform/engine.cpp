@@ -193,6 +193,7 @@ void Engine::componentEnabledChanged(Component& c) {
 }
 
 void Engine::parentChanged(GameObject& object) {
+  ++hierarchyVersion_;
   if (!object.inScene_) return;
   bool isRoot = object.transform_.parent() == nullptr;
   auto it = std::find(roots_.begin(), roots_.end(), &object);

@@ -156,6 +156,8 @@ class Engine {
   void componentAttached(GameObject& owner, Component& c);
   void componentEnabledChanged(Component& c);
   void parentChanged(GameObject& object);
+  // Grows whenever an object changes parent; lets services cache what they derive from the tree.
+  unsigned long long hierarchyVersion() const { return hierarchyVersion_; }
 
  private:
   struct DelayedCall {
@@ -199,6 +201,7 @@ class Engine {
   int pendingLevel_ = -1;
   Routine::Handle currentRoutine_;
   bool killCurrent_ = false;
+  unsigned long long hierarchyVersion_ = 0;
   std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
   std::vector<EngineService*> serviceOrder_;
 };

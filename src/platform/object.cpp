@@ -103,6 +103,12 @@ std::string GameObject::path() const {
   return p;
 }
 
+bool GameObject::destroyPending() const {
+  for (const Transform* t = &transform_; t; t = t->parent())
+    if (t->gameObject().pendingDestroy_) return true;
+  return false;
+}
+
 Component& GameObject::attach(std::unique_ptr<Component> c) {
   Component& ref = *c;
   c->owner_ = this;

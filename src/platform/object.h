@@ -118,6 +118,8 @@ class GameObject : public Object {
 
   // Path from the root, names joined by '/'.
   std::string path() const;
+  // Marked by Engine::destroy (itself or a parent) and going at the end of this frame.
+  bool destroyPending() const;
 
   // First component of type T (a class or an interface), or nullptr.
   template <class T>
@@ -176,6 +178,8 @@ class Component : public Object {
   // Runs activation or deactivation when the component's running state changes.
   void setEnabled(bool e);
   bool isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy() && created_; }
+  // Marked by Engine::destroy (itself or its object) and going at the end of this frame.
+  bool destroyPending() const { return pendingDestroy_ || (owner_ && owner_->destroyPending()); }
 
   template <class T>
   T* getComponent() const { return owner_->getComponent<T>(); }

@@ -1,0 +1,406 @@
+// The physics step, in order: move dynamic bodies -> read every collider's world shape and index
+// it -> push dynamic bodies out of solid overlaps -> find the overlaps that began this step ->
+// report them. Reports go out last, so a receiver that moves, deactivates or destroys objects
+// cannot disturb the step; each report re-checks both sides first.
+#include "platform/physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/builtin_types.h"
+#include "platform/physics_broadphase.h"
+#include "platform/physics_shapes.h"
+#include "platform/registry.h"
+
+PHALANX_ENUM_NAMES(platform::ColliderShape, "box", "sphere", "capsule")
+PHALANX_ENUM_NAMES(platform::RigidBodyConstraints, "none", "freezeRotation", "freezeAll")
+
+namespace platform {
+
+using detail::Aabb;
+using detail::WorldShape;
+
+namespace {
+
+constexpr int kPushIterations = 4;
+constexpr float kPushSlop = 1e-5f;   // overlaps shallower than this are left alone
+constexpr size_t kMaxUnindexed = 64; // colliders started since the last step that rays test one by one
+
+Vector3 absolute(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+WorldShape shapeOf(const Collider& c) {
+  const Transform& t = c.transform();
+  Vector3 scale = absolute(t.lossyScale());
+  Vector3 centre = t.transformPoint(c.center);
+  Quaternion rotation = t.rotation();
+  switch (c.shape) {
+    case ColliderShape::box:
+      return detail::makeBox(centre, rotation, Vector3::scale(absolute(c.size), scale) * 0.5f);
+    case ColliderShape::sphere: {
+      float r = std::fabs(c.radius) * std::max({scale.x, scale.y, scale.z});
+      return detail::makeRound(centre, centre, r);
+    }
+    case ColliderShape::capsule: {
+      float r = std::fabs(c.radius) * std::max(scale.x, scale.z);
+      float halfSegment = std::max(0.0f, std::fabs(c.height) * scale.y * 0.5f - r);
+      Vector3 axis = rotation * Vector3::up() * halfSegment;
+      return detail::makeRound(centre - axis, centre + axis, r);
+    }
+  }
+  return detail::makeRound(centre, centre, 0.0f);
+}
+
+bool movable(const RigidBody* b) {
+  return b && !b->isKinematic && b->constraints != RigidBodyConstraints::freezeAll && !b->destroyPending();
+}
+
+uint64_t pairKey(uint32_t s1, uint32_t s2) {
+  return (static_cast<uint64_t>(std::min(s1, s2)) << 32) | std::max(s1, s2);
+}
+
+bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+struct Report {
+  Ref<Collider> first, second;
+  uint32_t firstSerial, secondSerial;
+  bool trigger;
+};
+
+}  // namespace
+
+struct PhysicsWorld::State {
+  std::vector<Collider*> colliders;
+  std::vector<RigidBody*> bodies;
+  std::unordered_map<const GameObject*, RigidBody*> bodyByObject;
+  uint32_t nextSerial = 1;
+  uint64_t bodyEpoch = 0;
+
+  // The index: colliders as they stood at the last step, by position in `colliders` then.
+  std::vector<Ref<Collider>> indexed;
+  std::vector<uint32_t> indexedSerial;
+  std::vector<int32_t> indexedBody;  // position in `bodies`, or -1
+  std::vector<WorldShape> shapes;
+  std::vector<Aabb> bounds;
+  detail::BroadPhase broad;
+  bool indexBuilt = false;
+  std::vector<std::pair<Ref<Collider>, uint32_t>> unindexed;  // started since
+
+  std::vector<std::pair<uint32_t, uint32_t>> candidates;
+  std::vector<uint32_t> bodyFirst, bodyColliders;  // colliders of each body, grouped
+  std::vector<uint64_t> touching;                  // pair keys, sorted
+
+  uint32_t newSerial() {
+    uint32_t s = nextSerial++;
+    if (nextSerial == 0) nextSerial = 1;
+    return s;
+  }
+
+  RigidBody* lookupBody(const GameObject& go) const {
+    for (const Transform* t = &go.transform(); t; t = t->parent()) {
+      auto it = bodyByObject.find(&t->gameObject());
+      if (it != bodyByObject.end() && !it->second->destroyPending()) return it->second;
+    }
+    return nullptr;
+  }
+
+  RigidBody* cachedBody(Collider& c, unsigned long long tree) {
+    detail::PhysicsLink& l = c.link_;
+    if (l.bodyStamp != bodyEpoch || l.bodyTree != tree || (l.body && l.body->destroyPending())) {
+      l.body = lookupBody(c.gameObject());
+      l.bodyStamp = bodyEpoch;
+      l.bodyTree = tree;
+    }
+    return l.body;
+  }
+
+  void rebuildIndex(unsigned long long tree) {
+    size_t n = colliders.size();
+    indexed.resize(n);
+    indexedSerial.resize(n);
+    indexedBody.resize(n);
+    shapes.resize(n);
+    bounds.resize(n);
+    Vector3 skin{PhysicsWorld::kContactSkin, PhysicsWorld::kContactSkin, PhysicsWorld::kContactSkin};
+    for (size_t i = 0; i < n; ++i) {
+      Collider* c = colliders[i];
+      indexed[i] = c;
+      indexedSerial[i] = c->link_.serial;
+      RigidBody* b = cachedBody(*c, tree);
+      indexedBody[i] = b ? static_cast<int32_t>(b->link_.slot) : -1;
+      shapes[i] = shapeOf(*c);
+      bounds[i] = {shapes[i].bounds.min - skin, shapes[i].bounds.max + skin};
+    }
+    broad.build(bounds);
+    unindexed.clear();
+    indexBuilt = true;
+  }
+
+  void moveBodies(const Vector3& gravity, float dt) {
+    for (RigidBody* b : bodies) {
+      if (!movable(b)) continue;
+      if (b->useGravity) b->velocity += gravity * dt;
+      Vector3 d = b->velocity * dt;
+      if (d.x == 0 && d.y == 0 && d.z == 0) continue;
+      Transform& t = b->transform();
+      t.setPosition(t.position() + d);
+    }
+  }
+
+  void groupCollidersByBody() {
+    bodyFirst.assign(bodies.size() + 1, 0);
+    for (int32_t b : indexedBody)
+      if (b >= 0) ++bodyFirst[static_cast<size_t>(b) + 1];
+    for (size_t i = 1; i < bodyFirst.size(); ++i) bodyFirst[i] += bodyFirst[i - 1];
+    bodyColliders.resize(bodyFirst.back());
+    std::vector<uint32_t> cursor(bodyFirst.begin(), bodyFirst.end() - 1);
+    for (uint32_t i = 0; i < indexedBody.size(); ++i)
+      if (indexedBody[i] >= 0) bodyColliders[cursor[static_cast<size_t>(indexedBody[i])]++] = i;
+  }
+
+  void push(int32_t body, const Vector3& delta) {
+    RigidBody* b = bodies[static_cast<size_t>(body)];
+    Transform& t = b->transform();
+    t.setPosition(t.position() + delta);
+    for (uint32_t k = bodyFirst[static_cast<size_t>(body)]; k < bodyFirst[static_cast<size_t>(body) + 1]; ++k)
+      shapes[bodyColliders[k]].translate(delta);
+    // A body resting on a floor would otherwise gather gravity into its velocity every frame.
+    Vector3 n = delta.normalized();
+    float into = Vector3::dot(b->velocity, n);
+    if (into < 0) b->velocity -= n * into;
+  }
+
+  void resolve() {
+    groupCollidersByBody();
+    for (int iteration = 0; iteration < kPushIterations; ++iteration) {
+      bool pushed = false;
+      for (auto [i, j] : candidates) {
+        if (colliders[i]->isTrigger || colliders[j]->isTrigger) continue;
+        int32_t bi = indexedBody[i], bj = indexedBody[j];
+        bool mi = bi >= 0 && movable(bodies[static_cast<size_t>(bi)]);
+        bool mj = bj >= 0 && movable(bodies[static_cast<size_t>(bj)]);
+        if (!mi && !mj) continue;
+        std::optional<detail::Contact> c = detail::contact(shapes[i], shapes[j], 0.0f);
+        if (!c || c->depth <= kPushSlop) continue;
+        float share = mi && mj ? 0.5f : 1.0f;
+        if (mi) push(bi, c->normal * (c->depth * share));
+        if (mj) push(bj, c->normal * (-c->depth * share));
+        pushed = true;
+      }
+      if (!pushed) break;
+    }
+  }
+
+  // Overlaps that began this step, in order of the colliders' serials.
+  std::vector<Report> beginnings() {
+    struct Touch {
+      uint64_t key;
+      uint32_t i, j;
+      bool trigger;
+    };
+    std::vector<Touch> now;
+    for (auto [i, j] : candidates) {
+      bool trigger = colliders[i]->isTrigger || colliders[j]->isTrigger;
+      std::optional<detail::Contact> c =
+          detail::contact(shapes[i], shapes[j], trigger ? 0.0f : PhysicsWorld::kContactSkin);
+      if (!c || (trigger && c->depth <= 0)) continue;
+      now.push_back({pairKey(indexedSerial[i], indexedSerial[j]), i, j, trigger});
+    }
+    std::sort(now.begin(), now.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
+    std::vector<Report> out;
+    std::vector<uint64_t> keys;
+    keys.reserve(now.size());
+    for (const Touch& t : now) {
+      keys.push_back(t.key);
+      if (std::binary_search(touching.begin(), touching.end(), t.key)) continue;
+      uint32_t a = t.i, b = t.j;
+      if (indexedSerial[a] > indexedSerial[b]) std::swap(a, b);
+      out.push_back({indexed[a], indexed[b], indexedSerial[a], indexedSerial[b], t.trigger});
+    }
+    touching.swap(keys);
+    return out;
+  }
+};
+
+// ---------------------------------------------------------------- components
+
+RigidBody* Collider::attachedRigidBody() const { return Engine::current().service<PhysicsWorld>().bodyOf(*this); }
+
+void Collider::onActivate() { Engine::current().service<PhysicsWorld>().colliderStarted(*this); }
+
+void Collider::onDeactivate() { Engine::current().service<PhysicsWorld>().colliderStopped(*this); }
+
+void RigidBody::onActivate() { Engine::current().service<PhysicsWorld>().bodyStarted(*this); }
+
+void RigidBody::onDeactivate() { Engine::current().service<PhysicsWorld>().bodyStopped(*this); }
+
+// ---------------------------------------------------------------- world
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), state_(std::make_unique<State>()) {}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+int PhysicsWorld::colliderCount() const { return static_cast<int>(state_->colliders.size()); }
+
+int PhysicsWorld::bodyCount() const { return static_cast<int>(state_->bodies.size()); }
+
+void PhysicsWorld::colliderStarted(Collider& c) {
+  if (c.link_.serial != 0) return;
+  State& s = *state_;
+  c.link_.serial = s.newSerial();
+  c.link_.slot = static_cast<uint32_t>(s.colliders.size());
+  c.link_.bodyStamp = ~uint64_t{0};
+  s.colliders.push_back(&c);
+  s.unindexed.emplace_back(&c, c.link_.serial);
+}
+
+void PhysicsWorld::colliderStopped(Collider& c) {
+  if (c.link_.serial == 0) return;
+  State& s = *state_;
+  Collider* last = s.colliders.back();
+  s.colliders[c.link_.slot] = last;
+  last->link_.slot = c.link_.slot;
+  s.colliders.pop_back();
+  // Its serial dies with it: overlaps it had end, and a later start is a new entry.
+  c.link_.serial = 0;
+}
+
+void PhysicsWorld::bodyStarted(RigidBody& b) {
+  if (b.link_.serial != 0) return;
+  State& s = *state_;
+  b.link_.serial = s.newSerial();
+  b.link_.slot = static_cast<uint32_t>(s.bodies.size());
+  s.bodies.push_back(&b);
+  s.bodyByObject.emplace(&b.gameObject(), &b);
+  ++s.bodyEpoch;
+}
+
+void PhysicsWorld::bodyStopped(RigidBody& b) {
+  if (b.link_.serial == 0) return;
+  State& s = *state_;
+  RigidBody* last = s.bodies.back();
+  s.bodies[b.link_.slot] = last;
+  last->link_.slot = b.link_.slot;
+  s.bodies.pop_back();
+  b.link_.serial = 0;
+  auto it = s.bodyByObject.find(&b.gameObject());
+  if (it != s.bodyByObject.end() && it->second == &b) {
+    s.bodyByObject.erase(it);
+    for (RigidBody* other : b.gameObject().getComponents<RigidBody>())
+      if (other->link_.serial != 0) {
+        s.bodyByObject.emplace(&b.gameObject(), other);
+        break;
+      }
+  }
+  ++s.bodyEpoch;
+}
+
+RigidBody* PhysicsWorld::bodyOf(const Collider& c) const { return state_->lookupBody(c.gameObject()); }
+
+void PhysicsWorld::physicsStep() {
+  State& s = *state_;
+  s.moveBodies(gravity, engine_.time().frameTime);
+  s.rebuildIndex(engine_.hierarchyVersion());
+  s.candidates.clear();
+  s.broad.overlappingPairs(s.candidates);
+  // Only pairs with a body report or push; colliders of one body never meet each other.
+  std::erase_if(s.candidates, [&](const std::pair<uint32_t, uint32_t>& p) {
+    int32_t a = s.indexedBody[p.first], b = s.indexedBody[p.second];
+    return a == b;
+  });
+  s.resolve();
+  std::vector<Report> reports = s.beginnings();
+
+  auto live = [](const Ref<Collider>& r, uint32_t serial) -> Collider* {
+    Collider* c = r.get();
+    return c && c->link_.serial == serial && c->isActiveAndEnabled() && !c->destroyPending() ? c : nullptr;
+  };
+  // Tells the components on `self`'s object (and on its body's object) about `other`; false when
+  // either side went away during the reports.
+  auto tell = [&](const Ref<Collider>& self, uint32_t selfSerial, const Ref<Collider>& other, uint32_t otherSerial,
+                  bool trigger) {
+    Collider* me = live(self, selfSerial);
+    if (!me || !live(other, otherSerial)) return false;
+    std::vector<Ref<Component>> receivers;
+    for (auto& comp : me->gameObject().components()) receivers.emplace_back(comp.get());
+    if (RigidBody* body = s.lookupBody(me->gameObject()); body && &body->gameObject() != &me->gameObject())
+      for (auto& comp : body->gameObject().components()) receivers.emplace_back(comp.get());
+    for (const Ref<Component>& r : receivers) {
+      Component* comp = r.get();
+      if (!comp || !comp->isActiveAndEnabled() || comp->destroyPending()) continue;
+      Collider* o = live(other, otherSerial);
+      if (!o || !live(self, selfSerial)) return false;
+      if (trigger) comp->onTriggerEntry(*o);
+      else comp->onCollisionStart(*o);
+    }
+    return true;
+  };
+  for (const Report& r : reports)
+    if (tell(r.first, r.firstSerial, r.second, r.secondSerial, r.trigger))
+      tell(r.second, r.secondSerial, r.first, r.firstSerial, r.trigger);
+}
+
+std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                                 int layerMask) {
+  std::vector<RaycastHit> hits;
+  Vector3 dir = direction.normalized();
+  if (!finite(origin) || !finite(dir) || dir == Vector3::zero() || !(maxDistance >= 0)) return hits;
+  State& s = *state_;
+  if (!s.indexBuilt || s.unindexed.size() > kMaxUnindexed) s.rebuildIndex(engine_.hierarchyVersion());
+
+  std::vector<uint32_t> serials;
+  auto consider = [&](Collider& c, const WorldShape& shape) {
+    int layer = c.gameObject().layer();
+    if (layer < 0 || layer > 31 || ((static_cast<uint32_t>(layerMask) >> layer) & 1u) == 0) return;
+    std::optional<float> t = detail::rayEntry(shape, origin, dir, maxDistance);
+    if (!t) return;
+    hits.push_back({&c, &c.gameObject(), *t, origin + dir * *t});
+    serials.push_back(c.link_.serial);
+  };
+  s.broad.alongRay(origin, dir, maxDistance, [&](uint32_t i) {
+    Collider* c = s.indexed[i].get();
+    if (c && c->link_.serial == s.indexedSerial[i] && !c->destroyPending()) consider(*c, s.shapes[i]);
+  });
+  for (auto& [ref, serial] : s.unindexed) {
+    Collider* c = ref.get();
+    if (c && c->link_.serial == serial && !c->destroyPending()) consider(*c, shapeOf(*c));
+  }
+  std::vector<size_t> order(hits.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return hits[a].distance != hits[b].distance ? hits[a].distance < hits[b].distance : serials[a] < serials[b];
+  });
+  std::vector<RaycastHit> sorted;
+  sorted.reserve(hits.size());
+  for (size_t i : order) sorted.push_back(hits[i]);
+  return sorted;
+}
+
+// ---------------------------------------------------------------- registration
+
+void detail::registerPhysicsTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  registry()
+      .add<Collider>("Collider")
+      .field("shape", &Collider::shape)
+      .field("center", &Collider::center)
+      .field("size", &Collider::size)
+      .field("radius", &Collider::radius)
+      .field("height", &Collider::height)
+      .field("isTrigger", &Collider::isTrigger)
+      .check([](const Collider& c, Problems& p) {
+        if (!(c.size.x >= 0 && c.size.y >= 0 && c.size.z >= 0)) p.add("size", "must not be negative");
+        if (!(c.radius >= 0)) p.add("radius", "must not be negative");
+        if (!(c.height >= 0)) p.add("height", "must not be negative");
+      });
+  registry()
+      .add<RigidBody>("RigidBody")
+      .field("isKinematic", &RigidBody::isKinematic)
+      .field("useGravity", &RigidBody::useGravity)
+      .field("constraints", &RigidBody::constraints)
+      .field("velocity", &RigidBody::velocity);
+}
+
+}  // namespace platform

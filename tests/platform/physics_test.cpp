@@ -1,0 +1,398 @@
+// The collision layer: events, pushes and ray queries on scenes built in code.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/builtin_types.h"
+#include "platform/physics.h"
+#include "platform/physics_shapes.h"
+#include "platform/registry.h"
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string> g_events;
+
+// Logs "receiver<-other" for trigger entries and "receiver*other" for collision starts, and runs
+// an optional reaction (to destroy or deactivate things from inside a report).
+class Contacts : public Component {
+  PHALANX_COMPONENT(Contacts)
+ public:
+  std::function<void(Collider&)> react;
+  void onTriggerEntry(Collider& other) override {
+    g_events.push_back(name() + "<-" + other.name());
+    if (react) react(other);
+  }
+  void onCollisionStart(Collider& other) override {
+    g_events.push_back(name() + "*" + other.name());
+    if (react) react(other);
+  }
+};
+
+enum class Body { none, kinematic, dynamic, frozen };
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    detail::registerPhysicsTypes();
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      registry().add<Contacts>("Contacts");
+    }
+    g_events.clear();
+    world().gravity = Vector3::zero();
+  }
+
+  PhysicsWorld& world() { return engine.service<PhysicsWorld>(); }
+  void frames(int n = 1) {
+    for (int i = 0; i < n; ++i) engine.step(1.0f / 60);
+  }
+
+  GameObject& make(const std::string& name, Vector3 pos, ColliderShape shape, bool trigger = false,
+                   Body body = Body::none, Transform* parent = nullptr) {
+    GameObject& go = engine.createObject(name, parent);
+    go.transform().setPosition(pos);
+    go.addComponent<Contacts>();
+    Collider& c = go.addComponent<Collider>();
+    c.shape = shape;
+    c.isTrigger = trigger;
+    c.height = 2.0f;
+    c.radius = 0.5f;
+    if (body != Body::none) {
+      RigidBody& b = go.addComponent<RigidBody>();
+      b.isKinematic = body == Body::kinematic;
+      b.constraints = body == Body::frozen ? RigidBodyConstraints::freezeAll : RigidBodyConstraints::none;
+    }
+    return go;
+  }
+  GameObject& soldier(const std::string& name, Vector3 pos) {
+    return make(name, pos, ColliderShape::capsule, false, Body::dynamic);
+  }
+  GameObject& triggerBox(const std::string& name, Vector3 pos, Vector3 size = {2, 2, 2}) {
+    GameObject& go = make(name, pos, ColliderShape::box, true);
+    go.getComponent<Collider>()->size = size;
+    return go;
+  }
+
+  Engine engine;
+};
+
+using Log = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(PhysicsTest, TriggerEntryOncePerBeginningOverlapForBothSidesAndAgainAfterReturning) {
+  triggerBox("Gate", {0, 0, 0});
+  GameObject& s = soldier("Soldier", {0, 0, -5});
+  frames(3);
+  EXPECT_TRUE(g_events.empty());
+
+  s.transform().setPosition({0, 0, 0.5f});
+  frames();
+  EXPECT_EQ(g_events, (Log{"Gate<-Soldier", "Soldier<-Gate"}));
+  frames(10);
+  EXPECT_EQ(g_events.size(), 2u) << "staying inside is not a new entry";
+
+  s.transform().setPosition({0, 0, 5});
+  frames();
+  s.transform().setPosition({0, 0, 0});
+  frames();
+  EXPECT_EQ(g_events, (Log{"Gate<-Soldier", "Soldier<-Gate", "Gate<-Soldier", "Soldier<-Gate"}));
+}
+
+TEST_F(PhysicsTest, PairsReportOnlyWithARigidBodyOnOneSide) {
+  struct Case {
+    Body a, b;
+    bool trigger;
+    size_t events;
+  } cases[] = {
+      {Body::none, Body::none, true, 0},      {Body::none, Body::none, false, 0},
+      {Body::kinematic, Body::none, true, 2}, {Body::dynamic, Body::none, true, 2},
+      {Body::kinematic, Body::none, false, 2}, {Body::frozen, Body::frozen, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "bodies " << int(c.a) << "/" << int(c.b) << " trigger " << c.trigger);
+    g_events.clear();
+    GameObject& a = make("A", {0, 0, 0}, ColliderShape::sphere, c.trigger, c.a);
+    GameObject& b = make("B", {0.5f, 0, 0}, ColliderShape::box, false, c.b);
+    frames(2);
+    EXPECT_EQ(g_events.size(), c.events);
+    engine.destroy(a);
+    engine.destroy(b);
+    frames();
+  }
+}
+
+TEST_F(PhysicsTest, FallingBodyStartsOneCollisionAndComesToRestOnTheFloor) {
+  world().gravity = {0, -9.81f, 0};
+  GameObject& floor = make("Floor", {0, -0.5f, 0}, ColliderShape::box);
+  floor.getComponent<Collider>()->size = {20, 1, 20};
+  GameObject& ball = make("Ball", {0, 2, 0}, ColliderShape::sphere, false, Body::dynamic);
+  frames(120);
+  EXPECT_EQ(g_events, (Log{"Floor*Ball", "Ball*Floor"})) << "resting contact is one collision, not one per frame";
+  EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.01f);
+  EXPECT_NEAR(ball.getComponent<RigidBody>()->velocity.y, 0.0f, 0.2f) << "the floor takes the falling speed away";
+}
+
+TEST_F(PhysicsTest, DynamicBodyIsPushedOutOfAStaticBoxButAFrozenOneIsNot) {
+  GameObject& wall = make("Wall", {0, 0, 0}, ColliderShape::box);
+  wall.getComponent<Collider>()->size = {2, 4, 2};
+  GameObject& pushed = make("Pushed", {1.2f, 0, 0}, ColliderShape::sphere, false, Body::dynamic);
+  GameObject& frozen = make("Frozen", {-1.2f, 0, 0}, ColliderShape::sphere, false, Body::frozen);
+  GameObject& kinematic = make("Kinematic", {0, 0, 1.2f}, ColliderShape::sphere, false, Body::kinematic);
+  frames();
+  EXPECT_NEAR(pushed.transform().position().x, 1.5f, 1e-4f) << "out along the nearest face";
+  EXPECT_EQ(frozen.transform().position(), Vector3(-1.2f, 0, 0));
+  EXPECT_EQ(kinematic.transform().position(), Vector3(0, 0, 1.2f));
+  // All three touch the wall, so each pair starts a collision.
+  EXPECT_EQ(g_events.size(), 6u);
+}
+
+TEST_F(PhysicsTest, OverlappingDynamicCapsulesShareThePushAndFrozenOnesHoldStill) {
+  GameObject& a = soldier("A", {0, 0, 0});
+  GameObject& b = soldier("B", {0.6f, 0, 0});
+  GameObject& frozen = make("F", {10, 0, 0}, ColliderShape::capsule, false, Body::frozen);
+  GameObject& c = soldier("C", {10.6f, 0, 0});
+  frames();
+  EXPECT_NEAR(a.transform().position().x, -0.2f, 1e-4f);
+  EXPECT_NEAR(b.transform().position().x, 0.8f, 1e-4f);
+  EXPECT_EQ(frozen.transform().position(), Vector3(10, 0, 0));
+  EXPECT_NEAR(c.transform().position().x, 11.0f, 1e-4f);
+  EXPECT_EQ(g_events, (Log{"A*B", "B*A", "F*C", "C*F"}));
+}
+
+TEST_F(PhysicsTest, BodiesMoveByVelocityAndGravityUnlessFrozenOrKinematic) {
+  world().gravity = {0, -10, 0};
+  GameObject& d = make("D", {0, 0, 0}, ColliderShape::sphere, false, Body::dynamic);
+  d.getComponent<RigidBody>()->velocity = {6, 0, 0};
+  GameObject& k = make("K", {5, 0, 0}, ColliderShape::sphere, false, Body::kinematic);
+  k.getComponent<RigidBody>()->velocity = {6, 0, 0};
+  GameObject& f = make("F", {10, 0, 0}, ColliderShape::sphere, false, Body::frozen);
+  GameObject& n = make("N", {15, 0, 0}, ColliderShape::sphere, false, Body::dynamic);
+  n.getComponent<RigidBody>()->useGravity = false;
+  frames(60);
+  EXPECT_NEAR(d.transform().position().x, 6.0f, 1e-3f);
+  EXPECT_NEAR(d.getComponent<RigidBody>()->velocity.y, -10.0f, 1e-3f);
+  EXPECT_LT(d.transform().position().y, -4.9f);
+  EXPECT_EQ(k.transform().position(), Vector3(5, 0, 0));
+  EXPECT_EQ(f.transform().position(), Vector3(10, 0, 0));
+  EXPECT_EQ(f.getComponent<RigidBody>()->velocity, Vector3::zero());
+  EXPECT_EQ(n.transform().position(), Vector3(15, 0, 0));
+}
+
+TEST_F(PhysicsTest, RayReturnsAllHitsNearestFirstSkippingItsStartAndLayerTwo) {
+  GameObject& start = make("Start", {0, 0, 0}, ColliderShape::capsule);
+  make("Far", {10, 0, 0}, ColliderShape::box);
+  make("Trigger", {4, 0, 0}, ColliderShape::box, true);
+  make("Near", {2, 0, 0}, ColliderShape::sphere);
+  GameObject& hidden = make("Hidden", {6, 0, 0}, ColliderShape::box);
+  hidden.setLayer(PhysicsWorld::kIgnoreRayLayer);
+  make("Beside", {3, 5, 0}, ColliderShape::box);
+  frames();
+
+  std::vector<RaycastHit> hits = world().raycastAll({0, 0, 0}, {2, 0, 0}, 100);
+  std::vector<std::string> names;
+  for (auto& h : hits) names.push_back(h.object->name());
+  EXPECT_EQ(names, (Log{"Near", "Trigger", "Far"}));
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_NEAR(hits[0].distance, 1.5f, 1e-5f);
+  EXPECT_EQ(hits[0].point, Vector3(1.5f, 0, 0));
+  EXPECT_NEAR(hits[1].distance, 3.5f, 1e-5f);
+  EXPECT_EQ(hits[2].collider, hits[2].object->getComponent<Collider>());
+
+  EXPECT_EQ(world().raycastAll({0, 0, 0}, {1, 0, 0}, 100, ~0).size(), 4u) << "an explicit mask reaches layer 2";
+  EXPECT_EQ(world().raycastAll({0, 0, 0}, {1, 0, 0}, 3.0f).size(), 1u) << "max distance";
+  EXPECT_EQ(world().raycastAll({0, 0, 0}, {1, 0, 0}, std::numeric_limits<float>::infinity()).size(), 3u);
+  EXPECT_EQ(world().raycastAll({-5, 0, 0}, {1, 0, 0}, 100)[0].object, &start) << "from outside it is hit";
+  EXPECT_TRUE(world().raycastAll({0, 0, 0}, Vector3::zero(), 100).empty());
+  EXPECT_TRUE(world().raycastAll({0, 0, 0}, {1, 0, 0}, std::nanf("")).empty());
+}
+
+TEST_F(PhysicsTest, RaysSeeScaleRotationAndCollidersStartedSinceTheStep) {
+  GameObject& parent = engine.createObject("Parent");
+  parent.transform().setLocalScale({2, 2, 2});
+  GameObject& box = make("Box", {0, 0, 10}, ColliderShape::box, false, Body::none, &parent.transform());
+  box.transform().setLocalEulerAngles({0, 45, 0});
+  frames();
+  // A unit box scaled by 2 and turned 45 degrees: its corner points at the ray, sqrt(2) from the centre.
+  std::vector<RaycastHit> hits = world().raycastAll({0, 0, 0}, {0, 0, 1}, 100);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_NEAR(hits[0].distance, 10.0f - std::sqrt(2.0f), 1e-4f);
+
+  make("Late", {0, 0, 3}, ColliderShape::sphere);
+  hits = world().raycastAll({0, 0, 0}, {0, 0, 1}, 100);
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].object->name(), "Late");
+  EXPECT_NEAR(hits[0].distance, 2.5f, 1e-5f);
+}
+
+TEST_F(PhysicsTest, DeactivatedOrDisabledColliderLeavesItsOverlaps) {
+  triggerBox("Gate", {0, 0, 0});
+  GameObject& s = soldier("Soldier", {0, 0, 0});
+  frames();
+  ASSERT_EQ(g_events.size(), 2u);
+
+  s.setActive(false);
+  frames(2);
+  s.setActive(true);
+  frames();
+  EXPECT_EQ(g_events.size(), 4u) << "coming back after deactivation is a new entry";
+
+  s.getComponent<Collider>()->setEnabled(false);
+  frames();
+  EXPECT_EQ(world().raycastAll({0, 5, 0}, {0, -1, 0}, 10).size(), 1u) << "a disabled collider is not hit";
+  s.getComponent<Collider>()->setEnabled(true);
+  frames();
+  EXPECT_EQ(g_events.size(), 6u);
+
+  // A disabled receiver hears nothing; its collider still counts.
+  s.getComponent<Contacts>()->setEnabled(false);
+  s.setActive(false);
+  s.setActive(true);
+  frames();
+  EXPECT_EQ(g_events, (Log{"Gate<-Soldier", "Soldier<-Gate", "Gate<-Soldier", "Soldier<-Gate", "Gate<-Soldier",
+                           "Soldier<-Gate", "Gate<-Soldier"}));
+}
+
+TEST_F(PhysicsTest, DestroyedObjectAndRemovedBodyLeaveCleanly) {
+  triggerBox("Gate", {0, 0, 0});
+  GameObject& s = soldier("Soldier", {0, 0, 0});
+  frames();
+  ASSERT_EQ(world().colliderCount(), 2);
+  engine.destroy(s);
+  frames();
+  EXPECT_EQ(world().colliderCount(), 1);
+  EXPECT_EQ(world().bodyCount(), 0);
+  EXPECT_EQ(world().raycastAll({0, 5, 0}, {0, -1, 0}, 10).size(), 1u);
+
+  // A body removed at run time: the object stops reporting and stops falling.
+  world().gravity = {0, -10, 0};
+  GameObject& t = soldier("Other", {0, 0, 0});
+  frames();
+  ASSERT_EQ(g_events.size(), 4u);
+  engine.destroy(*t.getComponent<RigidBody>());
+  frames();
+  float y = t.transform().position().y;
+  t.setActive(false);
+  t.setActive(true);
+  frames(5);
+  EXPECT_EQ(t.transform().position().y, y);
+  EXPECT_EQ(g_events.size(), 4u) << "neither side has a body any more";
+}
+
+TEST_F(PhysicsTest, ReceiverRemovingTheOtherSideInsideItsReportIsSafe) {
+  enum class Removal { destroy, destroyImmediate, deactivate };
+  for (Removal how : {Removal::destroy, Removal::destroyImmediate, Removal::deactivate}) {
+    SCOPED_TRACE(int(how));
+    g_events.clear();
+    GameObject& trap = triggerBox("Trap", {0, 0, 0}, {4, 2, 4});
+    trap.getComponent<Contacts>()->react = [&, how](Collider& other) {
+      GameObject& victim = other.gameObject();
+      if (how == Removal::destroy) engine.destroy(victim);
+      if (how == Removal::destroyImmediate) engine.destroyImmediate(victim);
+      if (how == Removal::deactivate) victim.setActive(false);
+    };
+    soldier("First", {-1, 0, 0});
+    soldier("Second", {1, 0, 0});
+    frames();
+    // Neither soldier hears of the trap: it was removed before its turn came.
+    EXPECT_EQ(g_events, (Log{"Trap<-First", "Trap<-Second"}));
+    frames();
+    engine.destroyImmediate(trap);
+    for (const char* n : {"First", "Second"})
+      if (GameObject* g = engine.findIncludingInactive(n)) engine.destroyImmediate(*g);
+    frames();
+  }
+}
+
+TEST_F(PhysicsTest, ChildColliderReportsToItsObjectAndToItsBodysObjectAndMovesWithTheBody) {
+  GameObject& pendulum = engine.createObject("Pendulum");
+  pendulum.addComponent<Contacts>();
+  RigidBody& body = pendulum.addComponent<RigidBody>();
+  body.useGravity = false;
+  GameObject& blade = make("Blade", {0, 0, 0}, ColliderShape::box, true, Body::none, &pendulum.transform());
+  GameObject& enemy = make("Enemy", {0, 0, 0.5f}, ColliderShape::sphere);
+  frames();
+  EXPECT_EQ(g_events, (Log{"Blade<-Enemy", "Pendulum<-Enemy", "Enemy<-Blade"}));
+  EXPECT_EQ(blade.getComponent<Collider>()->attachedRigidBody(), &body);
+  EXPECT_EQ(enemy.getComponent<Collider>()->attachedRigidBody(), nullptr);
+
+  // A solid child collider pushes its parent body.
+  blade.getComponent<Collider>()->isTrigger = false;
+  pendulum.transform().setPosition({0, 0, 0.2f});
+  frames();
+  EXPECT_NEAR(pendulum.transform().position().z, -0.5f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, ReportsComeInTheOrderTheCollidersStarted) {
+  triggerBox("Gate", {0, 0, 0}, {10, 2, 10});
+  for (const char* n : {"S3", "S1", "S2"}) soldier(n, {0, 0, 0}).getComponent<Collider>()->isTrigger = true;
+  frames();
+  Log gateHeard;
+  for (auto& e : g_events)
+    if (e.rfind("Gate<-", 0) == 0) gateHeard.push_back(e);
+  EXPECT_EQ(gateHeard, (Log{"Gate<-S3", "Gate<-S1", "Gate<-S2"}));
+}
+
+TEST(PhysicsShapes, ContactsBetweenShapeKinds) {
+  using namespace platform::detail;
+  struct Case {
+    const char* name;
+    WorldShape a, b;
+    Vector3 normal;
+    float depth;
+  } cases[] = {
+      {"spheres", makeRound({0, 0, 0}, {0, 0, 0}, 1), makeRound({1.5f, 0, 0}, {1.5f, 0, 0}, 1), {-1, 0, 0}, 0.5f},
+      {"crossed capsules", makeRound({0, -1, 0}, {0, 1, 0}, 0.5f), makeRound({-1, 0, 0.8f}, {1, 0, 0.8f}, 0.5f),
+       {0, 0, -1}, 0.2f},
+      {"capsule standing in a floor", makeRound({0, 0.3f, 0}, {0, 2, 0}, 0.5f),
+       makeBox({0, -0.5f, 0}, Quaternion::identity(), {10, 0.5f, 10}), {0, 1, 0}, 0.2f},
+      {"capsule deep in a box", makeRound({0, -0.2f, 0}, {0, 0.2f, 0}, 0.5f),
+       makeBox({0, 0, 0}, Quaternion::identity(), {1, 1, 0.6f}), {0, 0, 1}, 1.1f},
+      {"box on turned box", makeBox({0, 1.4f, 0}, Quaternion::identity(), {0.5f, 0.5f, 0.5f}),
+       makeBox({0, 0, 0}, Quaternion::euler(0, 45, 0), {1, 1, 1}), {0, 1, 0}, 0.1f},
+      {"sphere at a turned box's corner", makeRound({2, 0, 0}, {2, 0, 0}, 0.7f),
+       makeBox({0, 0, 0}, Quaternion::euler(0, 45, 0), {1, 1, 1}), {1, 0, 0}, 0.7f - (2 - std::sqrt(2.0f))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<Contact> got = contact(c.a, c.b, 0);
+    ASSERT_TRUE(got);
+    EXPECT_NEAR(got->depth, c.depth, 1e-4f);
+    EXPECT_NEAR(Vector3::distance(got->normal, c.normal), 0.0f, 1e-4f);
+    std::optional<Contact> back = contact(c.b, c.a, 0);
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(Vector3::distance(back->normal, -c.normal), 0.0f, 1e-4f);
+  }
+  EXPECT_FALSE(contact(makeRound({0, 0, 0}, {0, 0, 0}, 1), makeBox({3, 0, 0}, Quaternion::identity(), {1, 1, 1}), 0.5f));
+  EXPECT_FALSE(contact(makeBox({0, 0, 0}, Quaternion::euler(0, 45, 0), {1, 1, 1}),
+                       makeBox({2.5f, 0, 0}, Quaternion::identity(), {1, 1, 1}), 0));
+}
+
+TEST_F(PhysicsTest, RegisteredFieldsReadEnumsByNameAndRefuseNegativeSizes) {
+  const TypeInfo* collider = registry().find("Collider");
+  const TypeInfo* body = registry().find("RigidBody");
+  ASSERT_TRUE(collider && body);
+  for (const char* f : {"shape", "center", "size", "radius", "height", "isTrigger"}) EXPECT_TRUE(collider->field(f)) << f;
+  for (const char* f : {"isKinematic", "useGravity", "constraints", "velocity"}) EXPECT_TRUE(body->field(f)) << f;
+
+  GameObject& go = engine.createDetached("Detached");
+  Collider& c = go.addComponent<Collider>();
+  RigidBody& b = go.addComponent<RigidBody>();
+  ValueContext ctx;
+  collider->field("shape")->set(c, "capsule", ctx);
+  body->field("constraints")->set(b, "freezeAll", ctx);
+  EXPECT_EQ(c.shape, ColliderShape::capsule);
+  EXPECT_EQ(b.constraints, RigidBodyConstraints::freezeAll);
+  EXPECT_THROW(collider->field("shape")->set(c, "cone", ctx), ValueError);
+
+  collider->field("radius")->set(c, -1, ctx);
+  Problems problems;
+  for (auto& check : collider->checks) check(c, problems);
+  ASSERT_EQ(problems.list().size(), 1u);
+  EXPECT_EQ(problems.list()[0].field, "radius");
+}
