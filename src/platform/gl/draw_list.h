@@ -27,7 +27,7 @@ struct FrameView {
   Vector3 cameraPosition;
   Vector3 lightDirection{0.3f, -0.8f, 0.5f};  // the way the light travels
   Color lightColor{1, 0.97f, 0.9f, 1};
-  Color ambientSky{0.62f, 0.68f, 0.80f, 1};
+  Color ambientSky{0.56f, 0.62f, 0.74f, 1};
   Color ambientGround{0.42f, 0.38f, 0.36f, 1};
   Color fogColor{0.62f, 0.84f, 0.98f, 1};
   float fogNear = 35, fogFar = 140;

@@ -17,7 +17,7 @@ constexpr Color kWoodDark{0.45f, 0.28f, 0.15f, 1};
 constexpr Color kStone{0.78f, 0.76f, 0.72f, 1};
 constexpr Color kStoneDark{0.58f, 0.56f, 0.54f, 1};
 constexpr Color kGold{1.0f, 0.80f, 0.18f, 1};
-constexpr Color kTrack{0.93f, 0.91f, 0.86f, 1};
+constexpr Color kTrack{0.80f, 0.78f, 0.74f, 1};
 constexpr Color kCurb{0.95f, 0.35f, 0.30f, 1};
 constexpr Color kSide{0.55f, 0.50f, 0.60f, 1};
 
@@ -40,6 +40,8 @@ void soldierBody(MeshBuilder& b) {
   b.box({0, 0.58f, 0}, {0.34f, 0.34f, 0.22f}, kWhite);
   b.box({0, 0.43f, 0}, {0.35f, 0.06f, 0.23f}, kDark);  // belt
   b.box({0, 0.735f, 0}, {0.26f, 0.05f, 0.18f}, kWhite);
+  // The cap belongs to the body so it takes the army colour while the face keeps its own.
+  b.cylinder({0, SoldierRig::neckY + 0.17f, 0}, 0.135f, 0.06f, 0.1f, 8, kWhite);
 }
 
 void soldierHead(MeshBuilder& b) {
@@ -47,7 +49,6 @@ void soldierHead(MeshBuilder& b) {
   b.sphere({0, 0.12f, 0}, 0.125f, 4, 8, kSkin);
   b.box({-0.045f, 0.14f, 0.11f}, {0.03f, 0.04f, 0.03f}, kDark);
   b.box({0.045f, 0.14f, 0.11f}, {0.03f, 0.04f, 0.03f}, kDark);
-  b.cylinder({0, 0.17f, 0}, 0.135f, 0.06f, 0.1f, 8, kWhite);  // cap, tinted by the army colour
 }
 
 void soldierArm(MeshBuilder& b) {
@@ -245,7 +246,7 @@ const std::vector<std::pair<std::string, Maker>>& makers() {
       {"palisade", palisade},
       {"swingingAxe", swingingAxe},
       {"fan", fan},
-      {"shadow", [](MeshBuilder& b) { b.disc(0.5f, 12, {0, 0, 0, 1}, 0.45f); }},
+      {"shadow", [](MeshBuilder& b) { b.disc(0.5f, 14, {0.05f, 0.05f, 0.15f, 1}, 0.55f); }},
       {"particle", [](MeshBuilder& b) { b.box({0, 0, 0}, {1, 1, 1}, kWhite); }},
   };
   return list;

@@ -15,8 +15,12 @@ namespace {
 
 Mat4 worldPose(const Transform& t) { return Mat4::trs(t.position(), t.rotation(), t.lossyScale()); }
 
-// Renderers without a material show the runtime's default grey.
-Color materialColor(const MaterialRef& m) { return m ? m->color : Color{0.7f, 0.7f, 0.7f, 1}; }
+// Without a material the primitives show the runtime's default grey; the game's models carry
+// their own colours and show them untinted.
+Color materialColor(const MaterialRef& m, int model) {
+  if (m) return m->color;
+  return model < modelIndex("track") ? Color{0.7f, 0.7f, 0.7f, 1} : Color{};
+}
 
 void add(DrawList& out, const char* model, const Mat4& m, const Color& c) {
   const int i = modelIndex(model);
@@ -63,9 +67,9 @@ void SceneDrawer::soldier(const SkinnedMeshRenderer& r, DrawList& out) {
   const Transform& t = r.transform();
   const float k = SoldierRig::kScale;
   const Mat4 root = worldPose(t) * Mat4::trs({}, Quaternion::identity(), {k, k, k});
-  const Color tint = materialColor(r.material);
+  const Color tint = r.material ? r.material->color : Color{};
   add(out, "soldier_body", root * pose.body, tint);
-  add(out, "soldier_head", root * pose.head, tint);
+  add(out, "soldier_head", root * pose.head, Color{});
   add(out, "soldier_arm", root * pose.armLeft, tint);
   add(out, "soldier_arm", root * pose.armRight, tint);
   add(out, "soldier_leg", root * pose.legLeft, tint);
@@ -74,7 +78,7 @@ void SceneDrawer::soldier(const SkinnedMeshRenderer& r, DrawList& out) {
   const Vector3 s = t.lossyScale();
   const Vector3 p = t.position();
   out.shadows.push_back(DrawList::instance(
-      Mat4::trs({p.x, p.y + 0.02f, p.z}, Quaternion::identity(), {1.3f * s.x, 1, 1.3f * s.z}), Color{}));
+      Mat4::trs({p.x, p.y + 0.02f, p.z}, Quaternion::identity(), {1.9f * s.x, 1, 1.9f * s.z}), Color{}));
   ++out.soldiers;
 }
 
@@ -126,9 +130,10 @@ void SceneDrawer::build(Engine& engine, float width, float height, float dt, Dra
       }
       if (!c->isActiveAndEnabled()) continue;
       if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
-        const int i = modelIndex(mr->mesh);
-        out.byModel[static_cast<size_t>(i >= 0 ? i : modelIndex("box"))].push_back(
-            DrawList::instance(worldPose(go.transform()), materialColor(mr->material)));
+        int i = modelIndex(mr->mesh);
+        if (i < 0) i = modelIndex("box");  // the loader refuses unknown names; code may still set one
+        out.byModel[static_cast<size_t>(i)].push_back(
+            DrawList::instance(worldPose(go.transform()), materialColor(mr->material, i)));
       } else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(c.get())) {
         soldier(*sr, out);
       } else if (auto* label = dynamic_cast<TextLabel*>(c.get())) {

@@ -44,7 +44,7 @@ void main() {
     vec3 n = normalize(v_normal);
     float diffuse = max(dot(n, -normalize(u_lightDirection)), 0.0);
     vec3 ambient = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
-    color *= ambient + u_lightColor * diffuse * 0.7;
+    color *= ambient + u_lightColor * diffuse * 0.6;
   }
   float fog = clamp((length(v_world - u_cameraPosition) - u_fogRange.x) / (u_fogRange.y - u_fogRange.x), 0.0, 1.0);
   o_color = vec4(mix(color, u_fogColor, fog * fog), v_color.a);
