@@ -236,7 +236,13 @@ void detail::registerAnimationTypes() {
   static bool done = false;
   if (done) return;
   done = true;
-  registry().add<Animator>("Animator").field("controller", &Animator::controller).field("overrides", &Animator::overrides);
+  registry()
+      .add<Animator>("Animator")
+      .field("controller", &Animator::controller)
+      .field("overrides", &Animator::overrides)
+      .readOnly<std::string>("currentState", &Animator::currentState)
+      .readOnly<std::string>("currentClip", &Animator::currentClip)
+      .readOnly<float>("normalizedTime", &Animator::normalizedTime);
 }
 
 }  // namespace platform

@@ -158,6 +158,9 @@ struct ParticleEffectFields {
     param(b, "rate", &ParticleParams::rate, kRate);
     param(b, "duration", &ParticleParams::duration, kDuration);
     b.field("playOnActivate", &ParticleEffect::playOnActivate)
+        .readOnly<bool>("isPlaying", &ParticleEffect::isPlaying)
+        .readOnly<int>("playCount", &ParticleEffect::playCount)
+        .readOnly<long long>("emittedCount", &ParticleEffect::emittedCount)
         .op("play", &ParticleEffect::play)
         .op("stop", &ParticleEffect::stop)
         .op("emit", &ParticleEffect::emit)
@@ -185,6 +188,7 @@ void detail::registerEffectTypes() {
       .add<AudioSource>("AudioSource")
       .field("clip", &AudioSource::clip)
       .field("volume", &AudioSource::volume)
+      .readOnly<int>("playCount", &AudioSource::playCount)
       .op("play", &AudioSource::play)
       .check([](const AudioSource& a, Problems& p) {
         if (!a.clip.empty() && !isAudioClip(a.clip))

@@ -451,6 +451,17 @@ class TypeBuilder {
     return *this;
   }
 
+  // A value scenarios and the inspector can read but no file or step can write (counts, state).
+  template <class M>
+  TypeBuilder& readOnly(const char* name, std::function<M(const C&)> get) {
+    FieldInfo f;
+    f.name = name;
+    f.get = [get](const Component& c) { return ValueTraits<M>::toValue(get(static_cast<const C&>(c))); };
+    f.set = [](Component&, const nlohmann::json&, ValueContext&) { throw ValueError("is read-only"); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
   // Marks the last added field as one the loader requires.
   TypeBuilder& required() {
     info_.fields.back().required = true;

@@ -42,6 +42,14 @@ void Describer::error(const Origin& origin, std::string field, std::string messa
   errors_.push_back({*origin.file, origin.path, std::move(field), std::move(message)});
 }
 
+bool Describer::count(size_t objects, const Origin& origin) {
+  objectCount_ += objects;
+  if (objectCount_ <= kMaxObjects) return true;
+  if (!tooMany_) error(origin, "", "the scene would have more than " + std::to_string(kMaxObjects) + " objects");
+  tooMany_ = true;
+  return false;
+}
+
 const ObjectDesc* Describer::templateDesc(size_t i) {
   if (states_[i] == State::Done) return templates_[i].get();
   if (states_[i] != State::NotStarted) return nullptr;
@@ -73,30 +81,36 @@ bool Describer::describe(const json& j, const Place& place, const std::string* t
     error(origin, "children", "objects nest more than " + std::to_string(kMaxDepth) + " levels deep");
     return false;
   }
-  if (++objectCount_ > kMaxObjects) {
-    if (!tooMany_) error(origin, "", "the scene would have more than " + std::to_string(kMaxObjects) + " objects");
-    tooMany_ = true;
-    return false;
-  }
+  if (!count(1, origin)) return false;
+
+  // The label messages use: the object's own name, else its template's, else its place.
+  auto nameIt = j.find("name");
+  auto templateIt = j.find("template");
+  bool ownName = !templateName && nameIt != j.end() && nameIt->is_string() &&
+                 isValidObjectName(nameIt->get_ref<const std::string&>());
+  if (templateName)
+    origin.path = "template " + *templateName;
+  else if (ownName || (templateIt != j.end() && templateIt->is_string() &&
+                       sources_.findTemplate(templateIt->get_ref<const std::string&>())))
+    origin.path = (place.parentLabel.empty() ? "" : place.parentLabel + "/") +
+                  (ownName ? nameIt->get<std::string>() : templateIt->get<std::string>());
 
   // The template's copy comes first; everything this object says then overrides it.
   size_t inherited = 0;
-  bool named = templateName != nullptr;
-  if (auto t = j.find("template"); t != j.end()) {
-    if (!t->is_string()) {
-      error(origin, "template", "expected a template name, got " + describeJson(*t));
+  if (templateIt != j.end()) {
+    if (!templateIt->is_string()) {
+      error(origin, "template", "expected a template name, got " + describeJson(*templateIt));
       return false;
     }
-    const std::string& name = t->get_ref<const std::string&>();
-    auto at = std::find_if(sources_.templates.begin(), sources_.templates.end(),
-                           [&](const TemplateSource& s) { return s.name == name; });
-    if (at == sources_.templates.end()) {
+    const std::string& name = templateIt->get_ref<const std::string&>();
+    const TemplateSource* at = sources_.findTemplate(name);
+    if (!at) {
       std::vector<std::string> names;
       for (const TemplateSource& s : sources_.templates) names.push_back(s.name);
       error(origin, "template", "unknown template \"" + name + "\"" + didYouMean(name, names));
       return false;
     }
-    size_t index = static_cast<size_t>(at - sources_.templates.begin());
+    size_t index = static_cast<size_t>(at - sources_.templates.data());
     if (states_[index] == State::InProgress) {
       std::string chain;
       for (const std::string& n : expanding_) chain += n + " -> ";
@@ -109,29 +123,21 @@ bool Describer::describe(const json& j, const Place& place, const std::string* t
       error(origin, "template", "objects nest more than " + std::to_string(kMaxDepth) + " levels deep");
       return false;
     }
-    objectCount_ += base->treeSize - 1;
+    if (!count(base->treeSize - 1, origin)) return false;
     out = *base;
     inherited = out.components.size();
-    named = true;
   }
 
   if (templateName) {
     out.name = *templateName;
-    if (j.contains("name")) error(origin, "name", "a template is named by its key in \"templates\"");
-  } else if (auto n = j.find("name"); n != j.end()) {
-    if (!n->is_string())
-      error(origin, "name", "expected a string, got " + describeJson(*n));
-    else if (!isValidObjectName(n->get_ref<const std::string&>()))
-      error(origin, "name", "a name must be non-empty, without '/', and not \".\" or \"..\"");
-    else {
-      out.name = n->get<std::string>();
-      named = true;
-    }
+    if (nameIt != j.end()) error(origin, "name", "a template is named by its key in \"templates\"");
+  } else if (ownName) {
+    out.name = nameIt->get<std::string>();
+  } else if (nameIt != j.end()) {
+    error(origin, "name",
+          nameIt->is_string() ? "a name must be non-empty, without '/', and not \".\" or \"..\""
+                              : "expected a string, got " + describeJson(*nameIt));
   }
-  if (templateName)
-    origin.path = "template " + *templateName;
-  else if (named)
-    origin.path = place.parentLabel.empty() ? out.name : place.parentLabel + "/" + out.name;
 
   for (auto it = j.begin(); it != j.end(); ++it) {
     if (it.key() == "template" || it.key() == "name") continue;

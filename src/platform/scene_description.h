@@ -75,6 +75,8 @@ class Describer {
   void applyKey(const std::string& key, const nlohmann::json& v, const Origin& origin, ObjectDesc& out);
   void mergeComponents(const nlohmann::json& list, const Origin& origin, size_t inherited, ObjectDesc& out);
   void error(const Origin& origin, std::string field, std::string message);
+  // Adds objects to the running total; false (reported once) once the file would build too many.
+  bool count(size_t objects, const Origin& origin);
 
   const SceneSources& sources_;
   std::vector<LoadError>& errors_;

@@ -77,15 +77,12 @@ class Builder {
         auto it = templates_.find(name);
         return it == templates_.end() ? nullptr : it->second;
       };
-      bool fieldsOk = true;
       for (const scene::FieldDesc& f : b.desc->fields) {
         try {
           f.info->set(*b.component, *f.value, ctx);
         } catch (const ValueError& e) {
-          fieldsOk = false;
           report(f.origin, b.unit, info.name + "." + f.info->name, e.what());
         } catch (const std::exception& e) {
-          fieldsOk = false;
           report(f.origin, b.unit, info.name + "." + f.info->name, std::string("cannot be set: ") + e.what());
         }
       }
@@ -94,13 +91,9 @@ class Builder {
         bool given = false;
         for (const scene::FieldDesc& f : b.desc->fields)
           if (f.info == &field && !f.value->is_null()) given = true;
-        if (!given) {
-          fieldsOk = false;
-          report(b.desc->origin, b.unit, info.name + "." + field.name, "required, but not set");
-        }
+        if (!given) report(b.desc->origin, b.unit, info.name + "." + field.name, "required, but not set");
       }
-      // A check judges the values the file gave; with some of them refused it would only add noise.
-      if (fieldsOk) runChecks(b);
+      runChecks(b);
     }
   }
 

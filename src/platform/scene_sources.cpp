@@ -117,7 +117,7 @@ class Gatherer {
       }
       std::string path = joinPath(file.dir, relative);
       std::string identity = identityOf(path);
-      if (auto at = std::find(open_.begin(), open_.end(), identity); at != open_.end()) {
+      if (std::find(open_.begin(), open_.end(), identity) != open_.end()) {
         error(file, "include", "include cycle: \"" + relative + "\" is already being read");
         failed_ = true;
         continue;
