@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   platform::gl::DrawList list;
   platform::audio::AudioPlayer audio;
   bool audioTried = false;
-  std::vector<double> frameMs, prepareMs;
+  std::vector<double> frameMs, prepareMs, submitMs;
   int maxDrawCalls = 0, peakSoldiers = 0;
   std::vector<uint8_t> lastPixels;
   long long frame = 0;
@@ -123,8 +123,11 @@ int main(int argc, char** argv) {
     const Clock::time_point start = Clock::now();
     const int w = window.pixelWidth(), h = window.pixelHeight();
     drawer.build(engine, static_cast<float>(w), static_cast<float>(h), engine.time().frameTime, list);
-    renderer.draw(list, w, h);
     prepareMs.push_back(msSince(start));
+    // Handing the draws to GL; with a software driver this includes some of its own work.
+    const Clock::time_point submit = Clock::now();
+    renderer.draw(list, w, h);
+    submitMs.push_back(msSince(submit));
     maxDrawCalls = std::max(maxDrawCalls, renderer.stats().drawCalls);
     peakSoldiers = std::max(peakSoldiers, list.soldiers);
     if (lastFrame && !o.screenshot.empty()) lastPixels = renderer.readPixels(w, h);
@@ -171,10 +174,11 @@ int main(int argc, char** argv) {
     const double median = percentile(frameMs, 0.5);
     std::printf(
         "{\"frames\": %lld, \"width\": %d, \"height\": %d, \"median_ms\": %.3f, \"p99_ms\": %.3f, \"fps\": %.1f, "
-        "\"draw_calls\": %d, \"peak_soldiers\": %d, \"prepare_median_ms\": %.3f, \"prepare_p99_ms\": %.3f}\n",
+        "\"draw_calls\": %d, \"peak_soldiers\": %d, \"prepare_median_ms\": %.3f, \"prepare_p99_ms\": %.3f, "
+        "\"submit_median_ms\": %.3f, \"submit_p99_ms\": %.3f}\n",
         frame, window.pixelWidth(), window.pixelHeight(), median, percentile(frameMs, 0.99),
         median > 0 ? 1000.0 / median : 0.0, maxDrawCalls, peakSoldiers, percentile(prepareMs, 0.5),
-        percentile(prepareMs, 0.99));
+        percentile(prepareMs, 0.99), percentile(submitMs, 0.5), percentile(submitMs, 0.99));
   }
   return 0;
 }

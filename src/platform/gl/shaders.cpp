@@ -29,7 +29,10 @@ void main() {
   mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
   vec4 world = model * vec4(a_position, 1.0);
   v_world = world.xyz;
-  v_normal = transpose(inverse(mat3(model))) * a_normal;
+  // The model matrix itself turns normals: exact for rotations and uniform scales, and for the
+  // axis-aligned faces of stretched boxes once normalised. An inverse per vertex costs too much
+  // on software drivers.
+  v_normal = mat3(model) * a_normal;
   v_color = a_color * i_color;
   gl_Position = u_viewProjection * world;
 }
