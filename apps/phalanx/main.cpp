@@ -90,6 +90,14 @@ int main(int argc, char** argv) {
   game::registerAllTypes();
   platform::Engine engine;
 
+  // The scene first, so a bad one is refused before any window opens; its components see the
+  // screen size the window will have.
+  platform::Camera::screenWidth = static_cast<float>(o.width);
+  platform::Camera::screenHeight = static_cast<float>(o.height);
+  if (!loadScene(engine, o, error)) {
+    std::fprintf(stderr, "phalanx: %s\n", error.c_str());
+    return 1;
+  }
   platform::window::Window window;
   // Measured runs go as fast as they can; play follows the display.
   if (!window.open(o.width, o.height, "Phalanx", o.frames == 0, error)) {
@@ -104,11 +112,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "phalanx: %s\n", error.c_str());
     return 1;
   }
-  if (!loadScene(engine, o, error)) {
-    std::fprintf(stderr, "phalanx: %s\n", error.c_str());
-    return 1;
-  }
-
   platform::gl::SceneDrawer drawer(font);
   platform::gl::DrawList list;
   platform::audio::AudioPlayer audio;

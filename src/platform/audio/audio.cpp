@@ -68,8 +68,9 @@ void AudioPlayer::play(const std::string& clip, float volume) {
   alSourcePlay(voice);
 }
 
-void AudioPlayer::update(Engine& engine) {
+int AudioPlayer::update(Engine& engine) {
   std::unordered_map<uint64_t, int> now;
+  int requested = 0;
   // Inactive objects too: a soldier's death sound plays as the soldier leaves play.
   engine.visitScene([&](GameObject& go) {
     for (AudioSource* source : go.getComponents<AudioSource>()) {
@@ -80,11 +81,14 @@ void AudioPlayer::update(Engine& engine) {
       // and whatever it counts was asked for this frame.
       auto it = seen_.find(k);
       const int before = it == seen_.end() ? 0 : it->second;
-      if (count > before && device_) play(source->clip, source->volume);
+      if (count <= before) continue;
+      requested += count - before;
+      if (device_) play(source->clip, source->volume);
     }
     return true;
   });
   seen_ = std::move(now);
+  return requested;
 }
 
 }  // namespace platform::audio

@@ -25,9 +25,9 @@ class AudioPlayer {
   // silently). Called once, after the first touch.
   bool start(std::string& error);
   bool started() const { return device_ != nullptr; }
-  // Plays what the scene's audio sources asked for since the last call. Before start() it only
-  // keeps count, so nothing requested earlier plays late.
-  void update(Engine& engine);
+  // Plays what the scene's audio sources asked for since the last call and returns how many
+  // plays that was. Before start() it only keeps count, so nothing requested earlier plays late.
+  int update(Engine& engine);
 
  private:
   void play(const std::string& clip, float volume);
