@@ -22,9 +22,17 @@ void MeshBuilder::triangle(const Vector3& a0, const Vector3& b0, const Vector3& 
   vertex(c, n, color);
 }
 
-void MeshBuilder::quad(const Vector3& a, const Vector3& b, const Vector3& c, const Vector3& d, const Color& color) {
-  triangle(a, b, c, color);
-  triangle(a, c, d, color);
+void MeshBuilder::quad(const Vector3& a0, const Vector3& b0, const Vector3& c0, const Vector3& d0, const Color& color) {
+  // Four corners shared by the two triangles: a third fewer vertices to shade than two
+  // separate triangles, and the face stays flat.
+  const Vector3 a = pose_.transformPoint(a0), b = pose_.transformPoint(b0), c = pose_.transformPoint(c0),
+                d = pose_.transformPoint(d0);
+  const Vector3 n = Vector3::cross(b - a, c - a).normalized();
+  const auto base = static_cast<uint32_t>(data_.vertices.size());
+  for (const Vector3& p : {a, b, c, d})
+    data_.vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, toByte(color.r), toByte(color.g), toByte(color.b),
+                              toByte(color.a)});
+  for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) data_.indices.push_back(base + i);
 }
 
 void MeshBuilder::box(const Vector3& center, const Vector3& size, const Color& color) {

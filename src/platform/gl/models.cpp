@@ -41,20 +41,21 @@ void soldierBody(MeshBuilder& b) {
   b.box({0, 0.43f, 0}, {0.35f, 0.06f, 0.23f}, kDark);  // belt
   b.box({0, 0.735f, 0}, {0.26f, 0.05f, 0.18f}, kWhite);
   // The cap belongs to the body so it takes the army colour while the face keeps its own.
-  b.cylinder({0, SoldierRig::neckY + 0.17f, 0}, 0.135f, 0.06f, 0.1f, 8, kWhite);
+  b.cylinder({0, SoldierRig::neckY + 0.17f, 0}, 0.135f, 0.06f, 0.1f, 7, kWhite);
 }
 
 void soldierHead(MeshBuilder& b) {
   // Pivot at the neck.
-  b.sphere({0, 0.12f, 0}, 0.125f, 4, 8, kSkin);
-  b.box({-0.045f, 0.14f, 0.11f}, {0.03f, 0.04f, 0.03f}, kDark);
-  b.box({0.045f, 0.14f, 0.11f}, {0.03f, 0.04f, 0.03f}, kDark);
+  b.sphere({0, 0.12f, 0}, 0.125f, 4, 7, kSkin);
+  for (float x : {-0.045f, 0.045f})  // eyes: flat patches just in front of the face
+    b.quad({x - 0.015f, 0.12f, 0.127f}, {x - 0.015f, 0.16f, 0.127f}, {x + 0.015f, 0.16f, 0.127f},
+           {x + 0.015f, 0.12f, 0.127f}, kDark);
 }
 
 void soldierArm(MeshBuilder& b) {
   // Pivot at the shoulder, hanging down.
   b.box({0, -0.14f, 0}, {0.09f, 0.28f, 0.09f}, kWhite);
-  b.sphere({0, -SoldierRig::armLength, 0}, 0.055f, 3, 6, kSkin);
+  b.box({0, -SoldierRig::armLength + 0.02f, 0}, {0.09f, 0.08f, 0.09f}, kSkin);
 }
 
 void soldierLeg(MeshBuilder& b) {
