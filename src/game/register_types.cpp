@@ -1,6 +1,8 @@
 #include "game/register_types.h"
 
+#include "crowd/register_types.h"
 #include "platform/builtin_types.h"
+#include "units/register_types.h"
 
 namespace game {
 
@@ -10,6 +12,8 @@ void registerAllTypes() {
   done = true;
   platform::registerPlatformTypes();
   // Each game module adds its registration call here.
+  crowd::registerCrowdTypes();
+  units::registerUnitsTypes();
 }
 
 }  // namespace game

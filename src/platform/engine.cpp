@@ -121,13 +121,24 @@ void markSubtree(GameObject& go, const std::function<void(GameObject&)>& fn) {
 void Engine::addToScene(GameObject& root, Transform* parent) {
   if (root.inScene_) return;
   if (parent) root.transform_.setParent(parent, false);
-  if (!root.transform_.parent()) roots_.push_back(&root);
-  markSubtree(root, [&](GameObject& go) {
-    go.inScene_ = true;
-    go.isTemplate_ = false;
-    for (auto& c : go.components_) frameList_.push_back(c.get());
-  });
-  refreshActivity(root);
+  addToScene(std::vector<GameObject*>{&root});
+}
+
+void Engine::addToScene(const std::vector<GameObject*>& roots) {
+  std::vector<GameObject*> joined;
+  for (GameObject* root : roots) {
+    if (root->inScene_) continue;
+    if (!root->transform_.parent()) roots_.push_back(root);
+    markSubtree(*root, [&](GameObject& go) {
+      go.inScene_ = true;
+      go.isTemplate_ = false;
+      for (auto& c : go.components_) frameList_.push_back(c.get());
+    });
+    joined.push_back(root);
+  }
+  std::vector<GameObject*> changed;
+  for (GameObject* root : joined) settleActivity(*root, changed);
+  runActivitySteps(changed);
 }
 
 void Engine::makeTemplate(GameObject& root) {
@@ -135,21 +146,18 @@ void Engine::makeTemplate(GameObject& root) {
   templates_.push_back(&root);
 }
 
-void Engine::refreshActivity(GameObject& root) {
-  // First settle every flag of the subtree, so that steps see the final state of their
-  // children; then run the steps in scene order, re-checking each object in case an earlier
-  // step changed it again.
-  std::vector<GameObject*> changed;
-  std::function<void(GameObject&)> settle = [&](GameObject& go) {
-    Transform* p = go.transform_.parent();
-    bool want = go.inScene_ && go.activeSelf_ && (!p || p->gameObject().activeInHierarchy_);
-    if (want != go.activeInHierarchy_) {
-      go.activeInHierarchy_ = want;
-      changed.push_back(&go);
-    }
-    for (Transform* c : go.transform_.children()) settle(c->gameObject());
-  };
-  settle(root);
+void Engine::settleActivity(GameObject& go, std::vector<GameObject*>& changed) {
+  Transform* p = go.transform_.parent();
+  bool want = go.inScene_ && go.activeSelf_ && (!p || p->gameObject().activeInHierarchy_);
+  if (want != go.activeInHierarchy_) {
+    go.activeInHierarchy_ = want;
+    changed.push_back(&go);
+  }
+  for (Transform* c : go.transform_.children()) settleActivity(c->gameObject(), changed);
+}
+
+void Engine::runActivitySteps(const std::vector<GameObject*>& changed) {
+  // Each object is re-checked in case an earlier step changed it again.
   for (GameObject* go : changed) {
     if (go->activeInHierarchy_) {
       for (size_t i = 0; i < go->components_.size() && go->activeInHierarchy_; ++i)
@@ -161,6 +169,13 @@ void Engine::refreshActivity(GameObject& root) {
       }
     }
   }
+}
+
+void Engine::refreshActivity(GameObject& root) {
+  // Flags first, so that steps see the final state of the whole tree; then the steps.
+  std::vector<GameObject*> changed;
+  settleActivity(root, changed);
+  runActivitySteps(changed);
 }
 
 void Engine::runCreateAndActivate(Component& c) {

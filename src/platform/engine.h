@@ -66,6 +66,9 @@ class Engine {
   // Puts a detached tree into the scene as a root (or under `parent`), running creation and
   // activation for its active objects, in scene order.
   void addToScene(GameObject& root, Transform* parent = nullptr);
+  // Puts several detached roots into the scene together: all of them join first, then their
+  // steps run in order, so a creation step can find any object of the batch by name.
+  void addToScene(const std::vector<GameObject*>& roots);
   // Turns a detached tree into a template: never runs, only copied by instantiate().
   void makeTemplate(GameObject& root);
 
@@ -173,6 +176,8 @@ class Engine {
   };
 
   GameObject& newObject(std::string name);
+  void settleActivity(GameObject& go, std::vector<GameObject*>& changed);
+  void runActivitySteps(const std::vector<GameObject*>& changed);
   void runCreateAndActivate(Component& c);
   void runDeactivate(Component& c);
   void runDelayedCalls();

@@ -31,19 +31,21 @@ void Input::setScriptedJoystick(bool active, float h, float v) {
 void Input::beginFrame() {
   bool wasHeld = primaryHeld_;
   if (pendingClick_) {
-    // A click is a press of one frame: down now, up at the next frame's start.
+    // A click is a press of one frame: down now, up at the next frame's start. It is a fresh
+    // press unless a finger still holds the button.
     pendingClick_ = false;
+    primaryDown_ = !(wasHeld && wantDown_);
     primaryHeld_ = true;
     pointerX_ = clickX_;
     pointerY_ = clickY_;
   } else {
+    primaryDown_ = wantDown_ && !wasHeld;
     primaryHeld_ = wantDown_;
     if (wantDown_) {
       pointerX_ = wantX_;
       pointerY_ = wantY_;
     }
   }
-  primaryDown_ = primaryHeld_ && !wasHeld;
 
   if (!wantDown_) {
     touches_.clear();
@@ -127,9 +129,6 @@ void registerInputTypes() {
   static bool done = false;
   if (done) return;
   done = true;
-  auto readOnly = [](const char* name) {
-    return [name](Joystick&, const float&) { throw ValueError(std::string(name) + " is yielded by the control, not set"); };
-  };
   registry()
       .add<Joystick>("Joystick")
       .field("axes", &Joystick::axes)
@@ -137,8 +136,8 @@ void registerInputTypes() {
       .field("snapX", &Joystick::snapX)
       .field("snapY", &Joystick::snapY)
       .field("handleRange", &Joystick::handleRange)
-      .property<float>("horizontal", [](const Joystick& j) { return j.horizontal(); }, readOnly("horizontal"))
-      .property<float>("vertical", [](const Joystick& j) { return j.vertical(); }, readOnly("vertical"))
+      .readOnly<float>("horizontal", [](const Joystick& j) { return j.horizontal(); })
+      .readOnly<float>("vertical", [](const Joystick& j) { return j.vertical(); })
       .check([](const Joystick& j, Problems& p) {
         if (!(j.deadZone >= 0.0f && j.deadZone < 1.0f)) p.add("deadZone", "must be at least 0 and below 1");
         if (!(j.handleRange > 0.0f)) p.add("handleRange", "must be above 0");

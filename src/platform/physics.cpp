@@ -23,7 +23,7 @@ using detail::WorldShape;
 
 namespace {
 
-constexpr int kPushIterations = 4;
+constexpr int kPushIterations = 2;
 constexpr float kPushSlop = 1e-5f;   // overlaps shallower than this are left alone
 constexpr size_t kMaxUnindexed = 64; // colliders started since the last step that rays test one by one
 
@@ -90,6 +90,18 @@ struct PhysicsWorld::State {
   std::vector<uint32_t> bodyFirst, bodyColliders;  // colliders of each body, grouped
   std::vector<uint64_t> touching;                  // pair keys, sorted
 
+  // Contacts of the candidates, reused until one of the pair's bodies is pushed again.
+  struct PairContact {
+    std::optional<detail::Contact> contact;
+    uint32_t versionI = ~0u, versionJ = ~0u;
+  };
+  std::vector<PairContact> contacts;
+  // Per body, settled when the step starts; pushes gather here and reach the transforms once.
+  std::vector<char> bodyMovable, bodyPending;
+  std::vector<uint32_t> bodyVersion;  // pushes so far this step
+  std::vector<Vector3> bodyShift, bodyVelocity;
+  std::vector<char> indexedTrigger;
+
   uint32_t newSerial() {
     uint32_t s = nextSerial++;
     if (nextSerial == 0) nextSerial = 1;
@@ -106,8 +118,9 @@ struct PhysicsWorld::State {
 
   RigidBody* cachedBody(Collider& c, unsigned long long tree) {
     detail::PhysicsLink& l = c.link_;
-    if (l.bodyStamp != bodyEpoch || l.bodyTree != tree || (l.body && l.body->destroyPending())) {
+    if (l.bodyStamp != bodyEpoch || l.bodyTree != tree || (l.body && bodyPending[l.bodySlot])) {
       l.body = lookupBody(c.gameObject());
+      l.bodySlot = l.body ? l.body->link_.slot : 0;
       l.bodyStamp = bodyEpoch;
       l.bodyTree = tree;
     }
@@ -115,10 +128,13 @@ struct PhysicsWorld::State {
   }
 
   void rebuildIndex(unsigned long long tree) {
+    bodyPending.resize(bodies.size());
+    for (size_t k = 0; k < bodies.size(); ++k) bodyPending[k] = bodies[k]->destroyPending();
     size_t n = colliders.size();
     indexed.resize(n);
     indexedSerial.resize(n);
     indexedBody.resize(n);
+    indexedTrigger.resize(n);
     shapes.resize(n);
     bounds.resize(n);
     Vector3 skin{PhysicsWorld::kContactSkin, PhysicsWorld::kContactSkin, PhysicsWorld::kContactSkin};
@@ -126,8 +142,8 @@ struct PhysicsWorld::State {
       Collider* c = colliders[i];
       indexed[i] = c;
       indexedSerial[i] = c->link_.serial;
-      RigidBody* b = cachedBody(*c, tree);
-      indexedBody[i] = b ? static_cast<int32_t>(b->link_.slot) : -1;
+      indexedBody[i] = cachedBody(*c, tree) ? static_cast<int32_t>(c->link_.bodySlot) : -1;
+      indexedTrigger[i] = c->isTrigger;
       shapes[i] = shapeOf(*c);
       bounds[i] = {shapes[i].bounds.min - skin, shapes[i].bounds.max + skin};
     }
@@ -136,10 +152,13 @@ struct PhysicsWorld::State {
     indexBuilt = true;
   }
 
-  void moveBodies(const Vector3& gravity, float dt) {
-    for (RigidBody* b : bodies) {
-      if (!movable(b)) continue;
-      if (b->useGravity) b->velocity += gravity * dt;
+  void moveBodies(const Vector3& g, float dt) {
+    bodyMovable.resize(bodies.size());
+    for (size_t k = 0; k < bodies.size(); ++k) {
+      RigidBody* b = bodies[k];
+      bodyMovable[k] = movable(b);
+      if (!bodyMovable[k]) continue;
+      if (b->useGravity) b->velocity += g * dt;
       Vector3 d = b->velocity * dt;
       if (d.x == 0 && d.y == 0 && d.z == 0) continue;
       Transform& t = b->transform();
@@ -158,37 +177,71 @@ struct PhysicsWorld::State {
       if (indexedBody[i] >= 0) bodyColliders[cursor[static_cast<size_t>(indexedBody[i])]++] = i;
   }
 
+  uint32_t versionOf(int32_t body) const { return body >= 0 ? bodyVersion[static_cast<size_t>(body)] : 0; }
+
+  const std::optional<detail::Contact>& contactOf(size_t k) {
+    auto [i, j] = candidates[k];
+    PairContact& pc = contacts[k];
+    uint32_t vi = versionOf(indexedBody[i]), vj = versionOf(indexedBody[j]);
+    if (pc.versionI != vi || pc.versionJ != vj) {
+      pc.contact = detail::contact(shapes[i], shapes[j], PhysicsWorld::kContactSkin);
+      pc.versionI = vi;
+      pc.versionJ = vj;
+    }
+    return pc.contact;
+  }
+
   void push(int32_t body, const Vector3& delta) {
-    RigidBody* b = bodies[static_cast<size_t>(body)];
-    Transform& t = b->transform();
-    t.setPosition(t.position() + delta);
-    for (uint32_t k = bodyFirst[static_cast<size_t>(body)]; k < bodyFirst[static_cast<size_t>(body) + 1]; ++k)
-      shapes[bodyColliders[k]].translate(delta);
+    size_t b = static_cast<size_t>(body);
+    ++bodyVersion[b];
+    bodyShift[b] += delta;
+    for (uint32_t k = bodyFirst[b]; k < bodyFirst[b + 1]; ++k) shapes[bodyColliders[k]].translate(delta);
     // A body resting on a floor would otherwise gather gravity into its velocity every frame.
     Vector3 n = delta.normalized();
-    float into = Vector3::dot(b->velocity, n);
-    if (into < 0) b->velocity -= n * into;
+    float into = Vector3::dot(bodyVelocity[b], n);
+    if (into < 0) bodyVelocity[b] -= n * into;
+  }
+
+  void applyPushes() {
+    for (size_t b = 0; b < bodies.size(); ++b) {
+      if (bodyVersion[b] == 0) continue;
+      Transform& t = bodies[b]->transform();
+      t.setPosition(t.position() + bodyShift[b]);
+      bodies[b]->velocity = bodyVelocity[b];
+    }
   }
 
   void resolve() {
     groupCollidersByBody();
+    bodyVersion.assign(bodies.size(), 0);
+    bodyShift.assign(bodies.size(), Vector3::zero());
+    bodyVelocity.resize(bodies.size());
+    for (size_t b = 0; b < bodies.size(); ++b)
+      if (bodyMovable[b]) bodyVelocity[b] = bodies[b]->velocity;
+    contacts.assign(candidates.size(), PairContact{});
     for (int iteration = 0; iteration < kPushIterations; ++iteration) {
       bool pushed = false;
-      for (auto [i, j] : candidates) {
-        if (colliders[i]->isTrigger || colliders[j]->isTrigger) continue;
+      for (size_t k = 0; k < candidates.size(); ++k) {
+        auto [i, j] = candidates[k];
+        if (indexedTrigger[i] || indexedTrigger[j]) continue;
         int32_t bi = indexedBody[i], bj = indexedBody[j];
-        bool mi = bi >= 0 && movable(bodies[static_cast<size_t>(bi)]);
-        bool mj = bj >= 0 && movable(bodies[static_cast<size_t>(bj)]);
+        bool mi = bi >= 0 && bodyMovable[static_cast<size_t>(bi)];
+        bool mj = bj >= 0 && bodyMovable[static_cast<size_t>(bj)];
         if (!mi && !mj) continue;
-        std::optional<detail::Contact> c = detail::contact(shapes[i], shapes[j], 0.0f);
+        const std::optional<detail::Contact>& c = contactOf(k);
         if (!c || c->depth <= kPushSlop) continue;
-        float share = mi && mj ? 0.5f : 1.0f;
-        if (mi) push(bi, c->normal * (c->depth * share));
-        if (mj) push(bj, c->normal * (-c->depth * share));
+        Vector3 n = c->normal;
+        float depth = c->depth * (mi && mj ? 0.5f : 1.0f);
+        if (mi) push(bi, n * depth);
+        if (mj) push(bj, n * -depth);
+        // Moved apart along the normal, the pair now just touches; only a later push of one of
+        // its bodies makes it worth testing again.
+        contacts[k] = {detail::Contact{n, 0.0f}, versionOf(bi), versionOf(bj)};
         pushed = true;
       }
       if (!pushed) break;
     }
+    applyPushes();
   }
 
   // Overlaps that began this step, in order of the colliders' serials.
@@ -199,10 +252,10 @@ struct PhysicsWorld::State {
       bool trigger;
     };
     std::vector<Touch> now;
-    for (auto [i, j] : candidates) {
-      bool trigger = colliders[i]->isTrigger || colliders[j]->isTrigger;
-      std::optional<detail::Contact> c =
-          detail::contact(shapes[i], shapes[j], trigger ? 0.0f : PhysicsWorld::kContactSkin);
+    for (size_t k = 0; k < candidates.size(); ++k) {
+      auto [i, j] = candidates[k];
+      bool trigger = indexedTrigger[i] || indexedTrigger[j];
+      const std::optional<detail::Contact>& c = contactOf(k);
       if (!c || (trigger && c->depth <= 0)) continue;
       now.push_back({pairKey(indexedSerial[i], indexedSerial[j]), i, j, trigger});
     }
@@ -348,14 +401,13 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Ve
   State& s = *state_;
   if (!s.indexBuilt || s.unindexed.size() > kMaxUnindexed) s.rebuildIndex(engine_.hierarchyVersion());
 
-  std::vector<uint32_t> serials;
+  std::vector<std::pair<RaycastHit, uint32_t>> found;  // with the serial, to order equal distances
   auto consider = [&](Collider& c, const WorldShape& shape) {
     int layer = c.gameObject().layer();
     if (layer < 0 || layer > 31 || ((static_cast<uint32_t>(layerMask) >> layer) & 1u) == 0) return;
     std::optional<float> t = detail::rayEntry(shape, origin, dir, maxDistance);
     if (!t) return;
-    hits.push_back({&c, &c.gameObject(), *t, origin + dir * *t});
-    serials.push_back(c.link_.serial);
+    found.push_back({{&c, &c.gameObject(), *t, origin + dir * *t}, c.link_.serial});
   };
   s.broad.alongRay(origin, dir, maxDistance, [&](uint32_t i) {
     Collider* c = s.indexed[i].get();
@@ -365,15 +417,12 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Ve
     Collider* c = ref.get();
     if (c && c->link_.serial == serial && !c->destroyPending()) consider(*c, shapeOf(*c));
   }
-  std::vector<size_t> order(hits.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return hits[a].distance != hits[b].distance ? hits[a].distance < hits[b].distance : serials[a] < serials[b];
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.first.distance != b.first.distance ? a.first.distance < b.first.distance : a.second < b.second;
   });
-  std::vector<RaycastHit> sorted;
-  sorted.reserve(hits.size());
-  for (size_t i : order) sorted.push_back(hits[i]);
-  return sorted;
+  hits.reserve(found.size());
+  for (auto& f : found) hits.push_back(f.first);
+  return hits;
 }
 
 // ---------------------------------------------------------------- registration

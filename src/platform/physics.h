@@ -32,6 +32,7 @@ struct PhysicsLink {
   uint32_t serial = 0;  // non-zero while registered; new at every start
   uint32_t slot = 0;    // position in the world's list
   RigidBody* body = nullptr;  // colliders: cached attached body
+  uint32_t bodySlot = 0;      // its slot, valid as long as the stamp holds
   uint64_t bodyStamp = ~uint64_t{0};
   unsigned long long bodyTree = ~0ull;
 };

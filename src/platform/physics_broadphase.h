@@ -1,7 +1,9 @@
-// Broad phase of the collision layer: a hash grid over the ground plane (x, z), rebuilt at every
-// physics step from the colliders' world bounds. Shapes that would cover many cells (floors,
-// long walls) are kept in a short list of their own and meet the others through the cells they
-// cover, so no query ever walks all pairs. Internal to physics.cpp.
+// Broad phase of the collision layer: hash grids over the ground plane (x, z), rebuilt at every
+// physics step from the colliders' world bounds. Shapes go to a fine grid (a few soldier widths
+// per cell) or, when they would cover many of its cells (floors, long walls), to a coarse one;
+// each shape meets the others through the cells it covers, so no query walks all pairs. Only
+// shapes too big even for the coarse grid (a whole-level plane) are tested against everything.
+// Internal to physics.cpp.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +17,12 @@ namespace platform::detail {
 
 class BroadPhase {
  public:
-  // Side of a grid cell, world units: a few soldier widths.
-  static constexpr float kCellSize = 2.0f;
-  // Shapes covering more cells than this go to the list of large shapes.
-  static constexpr int kMaxCellsPerShape = 16;
+  static constexpr float kFineCell = 2.0f;     // world units
+  static constexpr float kCoarseCell = 32.0f;  // world units
+  // A shape covering more fine cells than this goes to the coarse grid...
+  static constexpr long long kMaxFineCells = 16;
+  // ...and one covering more coarse cells than this to the short list tested against all.
+  static constexpr long long kMaxCoarseCells = 4096;
 
   // Indexes these bounds (by position in the list). Bounds that are not finite are left out.
   void build(const std::vector<Aabb>& bounds);
@@ -36,22 +40,54 @@ class BroadPhase {
     int32_t cx = 0, cz = 0;
     uint32_t count = 0, start = 0;  // an empty slot has no items
   };
+  struct Range {
+    int32_t x0, x1, z0, z1;
+    long long cells() const { return (static_cast<long long>(x1) - x0 + 1) * (static_cast<long long>(z1) - z0 + 1); }
+  };
 
-  static int32_t cellOf(float v);
-  static uint64_t keyOf(int32_t cx, int32_t cz) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) | static_cast<uint32_t>(cz);
-  }
-  size_t findSlot(uint64_t key) const;  // the slot holding key, or the empty one where it would go
-  const Slot* cell(int32_t cx, int32_t cz) const;
+  // One grid: shape indices by cell, in a hash table rebuilt from scratch.
+  class Grid {
+   public:
+    explicit Grid(float cellSize) : cellSize_(cellSize) {}
+    int32_t cellOf(float v) const;
+    Range rangeOf(const Aabb& b) const { return {cellOf(b.min.x), cellOf(b.max.x), cellOf(b.min.z), cellOf(b.max.z)}; }
+    void clear();
+    void add(uint32_t index, const Range& r);
+    void finish();
+    const Slot* find(int32_t cx, int32_t cz) const;
+    const std::vector<Slot>& slots() const { return slots_; }
+    const uint32_t* items(const Slot& s) const { return items_.data() + s.start; }
+    bool empty() const { return used_.x0 > used_.x1; }
+    // Calls fn(slot) for the cells in use that the ray crosses, nearest first.
+    void walk(const Vector3& origin, const Vector3& dir, float maxDistance, const std::function<void(const Slot&)>& fn) const;
+
+   private:
+    struct Entry {
+      uint64_t key;
+      uint32_t index;
+      uint32_t slot;
+    };
+    size_t findSlot(uint64_t key) const;  // the slot holding key, or the empty one where it would go
+    float cellSize_;
+    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> items_;
+    Range used_{0, -1, 0, -1};
+  };
+
   void nextStamp();
+  bool firstVisit(uint32_t i) {
+    if (stamps_[i] == stamp_) return false;
+    stamps_[i] = stamp_;
+    return true;
+  }
 
   std::vector<Aabb> bounds_;
-  std::vector<Slot> slots_;
-  std::vector<uint32_t> items_;  // shape indices, grouped by cell
-  std::vector<uint32_t> small_, large_;
+  std::vector<int32_t> fineMinX_, fineMinZ_, coarseMinX_, coarseMinZ_;  // cell of each lower corner
+  Grid fine_{kFineCell}, coarse_{kCoarseCell};
+  std::vector<uint32_t> small_, large_, huge_;
   std::vector<uint32_t> stamps_;
   uint32_t stamp_ = 0;
-  int32_t minCx_ = 0, maxCx_ = -1, minCz_ = 0, maxCz_ = -1;  // cells in use
 };
 
 }  // namespace platform::detail

@@ -60,26 +60,31 @@ void closestBetweenSegments(const Vector3& p1, const Vector3& q1, const Vector3&
   c2 = p2 + d2 * t;
 }
 
-Contact separate(const Vector3& from, const Vector3& to, float radii, const Vector3& fallback) {
-  Vector3 d = from - to;
-  float dist = d.magnitude();
-  if (dist > kTiny) return {d / dist, radii - dist};
-  return {fallback, radii};
+// A world point or direction in a box's own frame, and back.
+Vector3 toBox(const WorldShape& box, const Vector3& v) {
+  return {Vector3::dot(v, box.axes[0]), Vector3::dot(v, box.axes[1]), Vector3::dot(v, box.axes[2])};
+}
+Vector3 fromBox(const WorldShape& box, const Vector3& v) {
+  return box.axes[0] * v.x + box.axes[1] * v.y + box.axes[2] * v.z;
 }
 
 std::optional<Contact> roundRound(const WorldShape& s1, const WorldShape& s2, float maxGap) {
   Vector3 c1, c2;
   closestBetweenSegments(s1.a, s1.b, s2.a, s2.b, c1, c2);
+  float radii = s1.radius + s2.radius;
+  Vector3 d = c1 - c2;
+  float dist2 = d.sqrMagnitude();
+  if (dist2 > (radii + maxGap) * (radii + maxGap)) return std::nullopt;
+  float dist = std::sqrt(dist2);
+  if (dist > kTiny) return Contact{d / dist, radii - dist};
+  // Axes crossing: part along the line between the centres, or upwards when they coincide.
   Vector3 centres = (s1.center - s2.center).normalized();
-  Contact c = separate(c1, c2, s1.radius + s2.radius, centres == Vector3::zero() ? Vector3::up() : centres);
-  if (c.depth < -maxGap) return std::nullopt;
-  return c;
+  return Contact{centres == Vector3::zero() ? Vector3::up() : centres, radii};
 }
 
 // A round shape against a box; the normal points from the box towards the round shape.
 std::optional<Contact> roundBox(const WorldShape& round, const WorldShape& box, float maxGap) {
-  Quaternion inv = box.rotation.inverse();
-  Vector3 la = inv * (round.a - box.center), lb = inv * (round.b - box.center);
+  Vector3 la = toBox(box, round.a - box.center), lb = toBox(box, round.b - box.center);
   // Alternating projections between the segment and the box converge on a closest pair, as both
   // are convex; upright capsules over flat boxes settle in one round.
   float t = closestParam(la, lb, Vector3::zero());
@@ -96,7 +101,7 @@ std::optional<Contact> roundBox(const WorldShape& round, const WorldShape& box, 
   if (dist > kTiny) {
     float depth = round.radius - dist;
     if (depth < -maxGap) return std::nullopt;
-    return Contact{box.rotation * (gap / dist), depth};
+    return Contact{fromBox(box, gap / dist), depth};
   }
   // The segment reaches into the box: leave by the face that needs the shortest move.
   Contact best{Vector3::up(), 0};
@@ -109,13 +114,13 @@ std::optional<Contact> roundBox(const WorldShape& round, const WorldShape& box, 
     if (down < best.depth) best = {-unitAxis(i), down};
     first = false;
   }
-  best.normal = box.rotation * best.normal;
+  best.normal = fromBox(box, best.normal);
   return best;
 }
 
 std::optional<Contact> boxBox(const WorldShape& s1, const WorldShape& s2, float maxGap) {
-  Vector3 ax1[3] = {s1.rotation * unitAxis(0), s1.rotation * unitAxis(1), s1.rotation * unitAxis(2)};
-  Vector3 ax2[3] = {s2.rotation * unitAxis(0), s2.rotation * unitAxis(1), s2.rotation * unitAxis(2)};
+  const Vector3* ax1 = s1.axes;
+  const Vector3* ax2 = s2.axes;
   Vector3 d = s1.center - s2.center;
   Contact best{Vector3::up(), 0};
   bool found = false;
@@ -169,12 +174,12 @@ WorldShape makeBox(const Vector3& center, const Quaternion& rotation, const Vect
   WorldShape s;
   s.isBox = true;
   s.center = center;
-  s.rotation = rotation;
   s.half = half;
   s.a = s.b = center;
   Vector3 ext;
   for (int i = 0; i < 3; ++i) {
-    Vector3 axis = rotation * unitAxis(i) * axisOf(half, i);
+    s.axes[i] = rotation * unitAxis(i);
+    Vector3 axis = s.axes[i] * axisOf(half, i);
     ext += Vector3{std::fabs(axis.x), std::fabs(axis.y), std::fabs(axis.z)};
   }
   s.bounds = {center - ext, center + ext};
@@ -204,8 +209,7 @@ std::optional<Contact> contact(const WorldShape& first, const WorldShape& second
 
 std::optional<float> rayEntry(const WorldShape& s, const Vector3& origin, const Vector3& dir, float maxDistance) {
   if (s.isBox) {
-    Quaternion inv = s.rotation.inverse();
-    Vector3 o = inv * (origin - s.center), d = inv * dir;
+    Vector3 o = toBox(s, origin - s.center), d = toBox(s, dir);
     if (std::fabs(o.x) < s.half.x && std::fabs(o.y) < s.half.y && std::fabs(o.z) < s.half.z) return std::nullopt;
     float tmin = 0, tmax = maxDistance;
     for (int i = 0; i < 3; ++i) {

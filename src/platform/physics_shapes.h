@@ -21,7 +21,7 @@ struct Aabb {
 struct WorldShape {
   bool isBox = false;
   Vector3 center;
-  Quaternion rotation;  // boxes only
+  Vector3 axes[3];      // boxes only: the box's own x, y and z in world space
   Vector3 half;         // boxes only: half extents along the box's own axes
   Vector3 a, b;         // round shapes only
   float radius = 0;     // round shapes only

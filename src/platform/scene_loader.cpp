@@ -260,7 +260,7 @@ bool SceneLoader::load(const json& doc, const std::string& sourceName, const std
   }
   // Templates first: a creation step may already copy one.
   for (GameObject* r : templateRoots) engine_.makeTemplate(*r);
-  for (GameObject* r : sceneRoots) engine_.addToScene(*r);
+  engine_.addToScene(sceneRoots);
   return true;
 }
 

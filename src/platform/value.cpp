@@ -1,8 +1,10 @@
 #include "platform/value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/object.h"
 
@@ -11,13 +13,21 @@ namespace platform {
 std::string formatFloat(float f) {
   if (std::isnan(f)) return "null";
   if (std::isinf(f)) return f > 0 ? "1e999" : "-1e999";
-  char buf[32];
-  for (int precision = 1; precision <= 9; ++precision) {
+  char buf[48];
+  int precision = 1;
+  for (; precision <= 9; ++precision) {
     std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(f));
     if (std::strtof(buf, nullptr) == f) break;
   }
   std::string s = buf;
-  // Keep it a JSON number: "1e+10" is fine, but make whole numbers plain ("3", not "3.0").
+  // %g picks exponents for short mantissas ("1e+01" for 10); plain digits win when no longer.
+  if (size_t e = s.find('e'); e != std::string::npos) {
+    int exponent = std::atoi(s.c_str() + e + 1);
+    if (exponent >= -5 && exponent <= 16) {
+      std::snprintf(buf, sizeof buf, "%.*f", std::max(0, precision - 1 - exponent), static_cast<double>(f));
+      if (std::strlen(buf) <= s.size() && std::strtof(buf, nullptr) == f) s = buf;
+    }
+  }
   return s;
 }
 

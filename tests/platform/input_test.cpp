@@ -50,6 +50,19 @@ TEST_F(InputTest, ClickIsOneFrameDownWithoutATouch) {
   input.click(5, 6);
   frame();
   EXPECT_TRUE(input.primaryButtonDown());
+  // A finger lifted and a click in the same frame: the click is a fresh press...
+  input.setPointer(true, 1, 1);
+  frame();
+  input.setPointer(false, 1, 1);
+  input.click(5, 6);
+  frame();
+  EXPECT_TRUE(input.primaryButtonDown());
+  // ...but not while the finger still holds the button.
+  input.setPointer(true, 1, 1);
+  frame();
+  input.click(5, 6);
+  frame();
+  EXPECT_FALSE(input.primaryButtonDown());
 }
 
 struct ShapeCase {

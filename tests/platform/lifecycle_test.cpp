@@ -165,3 +165,26 @@ TEST_F(LifecycleTest, ObjectsAddedDuringAFrameStartNextFrame) {
   engine.step(1.0f / 60);
   EXPECT_EQ(g_log, (Log{"b.setUp", "a.frame", "b.frame"}));
 }
+
+TEST_F(LifecycleTest, CreationStepsOfABatchSeeEveryObjectOfIt) {
+  GameObject& first = engine.createDetached("first");
+  GameObject& second = engine.createDetached("second");
+  bool sawSecond = false;
+  // A recorder whose creation looks the later root up by name.
+  class Finder : public Component {
+    PHALANX_COMPONENT(Finder)
+   public:
+    bool* found = nullptr;
+
+   protected:
+    void onCreate() override { *found = Engine::current().find("second") != nullptr; }
+  };
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    registry().add<Finder>("Finder");
+  }
+  first.addComponent<Finder>().found = &sawSecond;
+  engine.addToScene(std::vector<GameObject*>{&first, &second});
+  EXPECT_TRUE(sawSecond);
+}

@@ -1,12 +1,16 @@
 // The collision layer: events, pushes and ray queries on scenes built in code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/builtin_types.h"
 #include "platform/physics.h"
+#include "platform/physics_broadphase.h"
 #include "platform/physics_shapes.h"
 #include "platform/registry.h"
 
@@ -395,4 +399,41 @@ TEST_F(PhysicsTest, RegisteredFieldsReadEnumsByNameAndRefuseNegativeSizes) {
   for (auto& check : collider->checks) check(c, problems);
   ASSERT_EQ(problems.list().size(), 1u);
   EXPECT_EQ(problems.list()[0].field, "radius");
+}
+
+TEST(PhysicsBroadPhase, FindsExactlyTheOverlappingPairsOfSmallAndLargeShapes) {
+  using namespace platform::detail;
+  // Shapes around the origin (negative cells included), a few long enough for the coarse grid,
+  // one bigger still, one not finite; checked against every pair.
+  Random random(7);
+  std::vector<Aabb> bounds;
+  for (int i = 0; i < 300; ++i) {
+    Vector3 c{random.range(-20.0f, 20.0f), random.range(-2.0f, 2.0f), random.range(-20.0f, 20.0f)};
+    Vector3 h{random.range(0.1f, 1.5f), random.range(0.1f, 1.5f), random.range(0.1f, 1.5f)};
+    if (i % 50 == 0) h.z = 30;
+    if (i == 75) h = {3000, 1, 3000};  // too big even for the coarse grid
+    bounds.push_back({c - h, c + h});
+  }
+  bounds[13].min.x = std::nanf("");
+  BroadPhase broad;
+  broad.build(bounds);
+  std::vector<std::pair<uint32_t, uint32_t>> got, want;
+  broad.overlappingPairs(got);
+  for (uint32_t i = 0; i < bounds.size(); ++i)
+    for (uint32_t j = i + 1; j < bounds.size(); ++j)
+      if (i != 13 && j != 13 && bounds[i].overlaps(bounds[j])) want.emplace_back(i, j);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want);
+
+  // A ray visits every shape it passes through.
+  Vector3 origin{-25, 0, -3}, dir = Vector3{1, 0, 0.2f}.normalized();
+  std::vector<uint32_t> visited;
+  broad.alongRay(origin, dir, 60, [&](uint32_t i) { visited.push_back(i); });
+  size_t crossed = 0;
+  for (uint32_t i = 0; i < bounds.size(); ++i)
+    if (i != 13 && rayTouchesAabb(bounds[i], origin, dir, 60)) {
+      ++crossed;
+      EXPECT_NE(std::find(visited.begin(), visited.end(), i), visited.end()) << i;
+    }
+  EXPECT_GT(crossed, 3u) << "the ray should cross a few shapes for this check to mean anything";
 }

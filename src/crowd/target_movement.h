@@ -1,0 +1,68 @@
+// The player's leader point: moves the army object forward at a ramping cruising speed and
+// sideways under the joystick inside the lane, drives the camera, holds the level until the
+// first touch, and switches both armies between walking and fighting.
+#pragma once
+
+#include <vector>
+
+#include "feature_gate/crowd_interfaces.h"
+#include "platform/object.h"
+#include "units/flock_unit_state.h"
+
+namespace platform {
+class Joystick;
+}
+
+namespace crowd {
+
+class CrowdPositioner;
+using units::FlockUnitState;
+
+class TargetMovement : public platform::Component, public feature_gate::ITargetMovement {
+  PHALANX_COMPONENT(TargetMovement)
+ public:
+  static platform::Ref<TargetMovement> instance;  // the level's leader point
+
+  platform::Ref<platform::Transform> tf;
+  platform::Ref<platform::GameObject> dragToMove;  // hint shown until the first touch
+  platform::Ref<platform::Joystick> Joystick;
+  float joystickHorizontal = 0;  // the latest frame's horizontal value
+  float forwardSpeed = 1.0f;     // extra forward speed per unit of vertical input
+  float maxForwardSpeed = 0;
+  float accel = 5.0f;
+  float constantForwardSpeed = 3.0f;
+  float horizontalSpeed = 6.0f;  // sideways speed per unit of horizontal input
+  float minimumX = -10.0f;
+  float maximumX = 10.0f;
+  platform::Ref<CrowdPositioner> crowdPositioner;
+  FlockUnitState unitState = FlockUnitState::WALKING;
+  std::vector<platform::Ref<CrowdPositioner>> enemyCrowds;
+  platform::Ref<platform::Transform> currentCrowdToFight;
+  platform::Ref<CrowdPositioner> currentEnemyCrowdScript;
+  bool isUsingEquippingVersionOfGame = false;
+  platform::Ref<platform::Transform> cameraTf;
+  platform::Quaternion defaulfCameraRotation;
+
+  static constexpr float kFightDistance = 20.0f;
+  static constexpr float kSameLane = 3.0f;
+
+  bool IsUsingEquippingVersionOfGame() override { return isUsingEquippingVersionOfGame; }
+  CrowdPositioner* getCrowdPositioner() { return crowdPositioner.get(); }
+  CrowdPositioner* getCurrentEnemyCrowdScript() { return currentEnemyCrowdScript.get(); }
+  // The nearest army of enemyCrowds (the earlier one on a tie), or nullptr.
+  CrowdPositioner* closestCrowdPositioner();
+  // The fight switch.
+  void updateCurrentCrowdTarget();
+  void CameraPositioning();
+
+ protected:
+  void onCreate() override;
+  void onSetUp() override;
+  void onFrame() override;
+
+ private:
+  void walk(float dt);
+  void holdForFight(float dt);
+};
+
+}  // namespace crowd

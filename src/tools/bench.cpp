@@ -1,0 +1,98 @@
+#include "tools/bench.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/value.h"
+#include "tools/runner.h"
+
+namespace tools {
+
+namespace fs = std::filesystem;
+
+FrameStats summarise(std::vector<double> ms) {
+  FrameStats s;
+  if (ms.empty()) return s;
+  std::sort(ms.begin(), ms.end());
+  size_t n = ms.size();
+  s.median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
+  size_t rank = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(n)));
+  s.p99 = ms[std::max<size_t>(rank, 1) - 1];
+  return s;
+}
+
+namespace {
+
+// Names stay inside the bench folder: letters, digits, '_' and '-'.
+bool isBenchName(const std::string& name) {
+  if (name.empty()) return false;
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
+  return true;
+}
+
+int soldiersIn(const platform::Engine& engine) {
+  return static_cast<int>(engine.findAllWithTag("Player").size() + engine.findAllWithTag("Enemy").size());
+}
+
+int runBench(const std::string& dir, const std::string& name, std::ostream& out, std::ostream& err) {
+  Scenario scenario = Scenario::load((fs::path(dir) / (name + ".json")).string(), Scenario::Use::bench);
+  Session session(scenario, scenario.seed);
+  platform::Engine& engine = session.engine();
+  std::ostream quiet(nullptr);  // set-up steps report nothing; only failures matter
+  StepRunner setUp(engine, scenario, quiet);
+  for (const Step& step : scenario.steps) setUp.run(step);
+  if (setUp.failures()) {
+    err << scenario.file << ": " << setUp.failures() << " set-up expectation(s) failed; not timed\n";
+    return 1;
+  }
+
+  int soldiers = soldiersIn(engine);
+  std::vector<double> ms(static_cast<size_t>(scenario.benchFrames));
+  for (double& m : ms) {
+    auto start = std::chrono::steady_clock::now();
+    engine.step(scenario.dt);
+    auto end = std::chrono::steady_clock::now();
+    m = std::chrono::duration<double, std::milli>(end - start).count();
+  }
+  FrameStats stats = summarise(std::move(ms));
+  out << "{\"bench\": " << platform::quoteJson(name) << ", \"frames\": " << scenario.benchFrames
+      << ", \"soldiers\": " << soldiers << ", \"median_ms\": " << platform::formatFloat(static_cast<float>(stats.median))
+      << ", \"p99_ms\": " << platform::formatFloat(static_cast<float>(stats.p99)) << "}" << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int runBenches(const std::string& dir, const std::vector<std::string>& names, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> todo = names;
+  if (todo.empty()) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+      if (entry.is_regular_file() && entry.path().extension() == ".json") todo.push_back(entry.path().stem().string());
+    if (ec) {
+      err << "bench: cannot read the folder " << dir << ": " << ec.message() << '\n';
+      return 2;
+    }
+    std::sort(todo.begin(), todo.end());
+  }
+  int status = 0;
+  for (const std::string& name : todo) {
+    if (!isBenchName(name)) {
+      err << "bench: \"" << name << "\" is not a bench name (letters, digits, '_' and '-' only)\n";
+      status = 2;
+      continue;
+    }
+    try {
+      status = std::max(status, runBench(dir, name, out, err));
+    } catch (const ScenarioError& e) {
+      err << e.what() << '\n';
+      status = 2;
+    }
+  }
+  return status;
+}
+
+}  // namespace tools

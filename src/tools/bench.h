@@ -1,0 +1,22 @@
+// `phalanx-sim bench`: times whole headless frames of the benchmark scenes.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+// Per-frame times in milliseconds, summarised.
+struct FrameStats {
+  double median = 0;
+  double p99 = 0;  // nearest rank
+};
+FrameStats summarise(std::vector<double> ms);
+
+// Runs dir/NAME.json for each name (every *.json in dir when none are given), printing
+// {"bench": NAME, "frames": N, "soldiers": K, "median_ms": x, "p99_ms": y} per scene.
+// 0 when every bench ran, 1 when a bench's set-up expectations failed, 2 for a bad name or file.
+int runBenches(const std::string& dir, const std::vector<std::string>& names, std::ostream& out, std::ostream& err);
+
+}  // namespace tools

@@ -1,0 +1,55 @@
+// Plays a scenario on the headless runtime: one engine per run, the scene loaded, the steps
+// played in order, one JSON line per reported value and a summary line at the end.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "platform/engine.h"
+#include "tools/path.h"
+#include "tools/scenario.h"
+
+namespace tools {
+
+// The engine of one run with the scenario's scene loaded (or its build's level 0), seeded, with
+// a fresh recording analytics client. Throws ScenarioError when the scene or build is malformed.
+class Session {
+ public:
+  Session(const Scenario& scenario, uint64_t seed);
+  platform::Engine& engine() { return engine_; }
+
+ private:
+  platform::Engine engine_;
+};
+
+// Plays steps on a session's engine and keeps count of expectations.
+class StepRunner {
+ public:
+  StepRunner(platform::Engine& engine, const Scenario& scenario, std::ostream& out);
+
+  // Throws ScenarioError for a step that cannot be done (a set or call on nothing, a bad value).
+  void run(const Step& step);
+  int expectations() const { return expectations_; }
+  int failures() const { return failures_; }
+  // {"result": "passed"|"failed", "frames": N, "expectations": E, "failed": F}
+  void printSummary();
+
+ private:
+  void frames(long long n);
+  void check(const Step& step, const ScenePath& path, long long waited);
+  std::string lineStart(const Step& step, const ScenePath& path) const;
+
+  platform::Engine& engine_;
+  const Scenario& scenario_;
+  PathResolver resolver_;
+  std::ostream& out_;
+  int expectations_ = 0;
+  int failures_ = 0;
+};
+
+// `phalanx-sim run`: 0 all expectations held, 1 some failed, 2 malformed (message on `err`).
+int runScenarioFile(const std::string& file, std::optional<uint64_t> seed, std::ostream& out, std::ostream& err);
+
+}  // namespace tools

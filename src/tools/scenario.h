@@ -1,0 +1,69 @@
+// A scenario file, read and checked whole before anything runs: the scene to load, the frame
+// time, the seed and the steps. See docs/tools.md for the format.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/path.h"
+
+namespace tools {
+
+// A scenario (or bench file) that cannot be run as written.
+class ScenarioError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// How an expectation compares: equals, near (with a tolerance), or contains for lists.
+struct Match {
+  enum class Kind { equals, near, contains } kind = Kind::equals;
+  nlohmann::json expected;
+  double tol = 1e-5;
+
+  bool holds(const platform::Value& v) const;
+  const char* key() const;
+};
+
+struct Step {
+  enum class Kind { frames, seconds, until, touch, click, joystick, set, call, expect, dump } kind = Kind::frames;
+  size_t index = 0;  // position in "steps", from 0
+  long long count = 0;              // frames, and the frames of seconds; until: maxFrames
+  bool flag = false;                // touch: down or up; joystick: scripted or released
+  float x = 0, y = 0;               // touch/click: screen point; joystick: horizontal, vertical
+  std::vector<ScenePath> paths;     // until/set/call/expect: one; dump: any
+  nlohmann::json value;             // set: the value; call: the arguments
+  Match match;
+
+  const char* name() const;
+};
+
+struct Scenario {
+  std::string file;      // as given, for messages
+  std::string baseDir;   // the scenario's folder; scene and build paths are relative to it
+  std::optional<std::string> scenePath;  // resolved against baseDir
+  nlohmann::json inlineScene;            // set when the scene is written in place
+  std::optional<std::string> buildPath;
+  float dt = 1.0f / 60.0f;
+  uint64_t seed = 1;
+  long long benchFrames = 0;  // bench files only
+  std::vector<Step> steps;
+
+  enum class Use { run, bench };
+  // Reads and checks the file; throws ScenarioError with the file, the step and what is wrong.
+  static Scenario load(const std::string& file, Use use = Use::run);
+  static Scenario fromJson(const nlohmann::json& doc, const std::string& file, const std::string& baseDir,
+                           Use use = Use::run);
+};
+
+// Default screen point for touches and clicks that give none: the middle of a 1080 x 1920 screen.
+constexpr float kDefaultTouchX = 540.0f, kDefaultTouchY = 960.0f;
+// Frames an "until" step waits when it gives no maxFrames (ten seconds at 60 frames a second).
+constexpr long long kDefaultMaxFrames = 600;
+
+}  // namespace tools

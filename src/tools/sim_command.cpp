@@ -1,0 +1,105 @@
+#include "tools/sim_command.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/register_types.h"
+#include "platform/scene_loader.h"
+#include "tools/bench.h"
+#include "tools/runner.h"
+
+namespace tools {
+
+namespace {
+
+const char kUsage[] =
+    "usage: phalanx-sim run SCENARIO.json [--seed N]\n"
+    "       phalanx-sim validate FILE...\n"
+    "       phalanx-sim bench [--dir DIR] [NAME...]\n";
+
+int usage(const std::string& problem) {
+  std::cerr << "phalanx-sim: " << problem << "\n" << kUsage;
+  return 2;
+}
+
+bool parseSeed(const std::string& text, uint64_t& out) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  char* end = nullptr;
+  unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+  if (errno == ERANGE || *end != '\0') return false;
+  out = v;
+  return true;
+}
+
+int runCommand(const std::vector<std::string>& args) {
+  std::optional<std::string> file;
+  std::optional<uint64_t> seed;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--seed") {
+      uint64_t v = 0;
+      if (i + 1 >= args.size() || !parseSeed(args[i + 1], v)) return usage("--seed needs a whole number of at least 0");
+      seed = v;
+      ++i;
+    } else if (!file && !(args[i].size() > 1 && args[i][0] == '-')) {
+      file = args[i];
+    } else {
+      return usage("unexpected argument \"" + args[i] + "\"");
+    }
+  }
+  if (!file) return usage("run needs a scenario file");
+  return runScenarioFile(*file, seed, std::cout, std::cerr);
+}
+
+int validateCommand(const std::vector<std::string>& files) {
+  if (files.empty()) return usage("validate needs at least one file");
+  int status = 0;
+  for (const std::string& f : files) {
+    std::vector<platform::LoadError> errors;
+    if (platform::validateSceneFile(f, errors)) {
+      std::cout << f << ": ok\n";
+      continue;
+    }
+    status = 1;
+    if (errors.empty()) std::cout << f << ": cannot be loaded\n";
+    for (const auto& e : errors) std::cout << e.text() << '\n';
+  }
+  return status;
+}
+
+int benchCommand(const std::vector<std::string>& args) {
+  std::string dir = "bench";
+  std::vector<std::string> names;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--dir") {
+      if (i + 1 >= args.size()) return usage("--dir needs a folder");
+      dir = args[++i];
+    } else {
+      names.push_back(args[i]);
+    }
+  }
+  return runBenches(dir, names, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int runSimCommand(int argc, char** argv) {
+  if (argc < 2) return usage("no command given");
+  std::string command = argv[1];
+  std::vector<std::string> args(argv + 2, argv + argc);
+  game::registerAllTypes();
+  if (command == "run") return runCommand(args);
+  if (command == "validate") return validateCommand(args);
+  if (command == "bench") return benchCommand(args);
+  if (command == "--help" || command == "help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  return usage("unknown command \"" + command + "\"");
+}
+
+}  // namespace tools

@@ -1,0 +1,165 @@
+// A soldier's set-up, activation and per-frame step: walking to its wiggling slot, growing in,
+// and the falling test.
+#include "units/flock_base.h"
+
+#include <cmath>
+
+#include "crowd/crowd_positioner.h"
+#include "crowd/target_movement.h"
+#include "platform/animation.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "units/soldier.h"
+
+namespace units {
+
+using platform::Vector3;
+namespace mathf = platform::mathf;
+
+namespace {
+
+constexpr float kTwoPi = 6.2831855f;
+
+// Every soldier starts its idle cycle at its own point so that neighbours move out of step.
+void startIdle(platform::Animator& animator, platform::Random& random) {
+  animator.play("CharacterIdle", random.range(0.0f, 1.0f));
+  animator.setFloat("WalkingOffset", random.range(0.0f, 1.0f));
+}
+
+void face(platform::Transform& t, const Vector3& forward) {
+  if (forward.sqrMagnitude() > 0) t.setRotation(platform::Quaternion::lookRotation(forward));
+}
+
+}  // namespace
+
+void FlockBase::onActivate() {
+  platform::Engine& engine = platform::Engine::current();
+  if (initialLife <= 0.01f) initialLife = life;
+  life = initialLife;
+  if (!tf) tf = &transform();
+  if (target) transform().setPosition(target->position() + targetDifference);
+  if (!soldier) soldier = gameObject().getComponent<Soldier>();
+  if (!animator) animator = gameObject().getComponent<platform::Animator>();
+  if (animator) startIdle(*animator, engine.random());
+  if (arrow) arrow->setLocalPosition(kArrowRest);
+  // Soldiers added during play start small and grow in; the starting army keeps its size.
+  if (engine.time().gameTime > 1.0) transform().setLocalScale(Vector3(0.1f, 0.1f, 0.1f));
+}
+
+void FlockBase::onSetUp() {
+  platform::Engine& engine = platform::Engine::current();
+  initialLife = life;
+  curLife = life;
+  rg = gameObject().getComponent<platform::RigidBody>();
+  dancingDelay = engine.random().range(0.0f, kTwoPi);
+  if (!soldier) soldier = gameObject().getComponent<Soldier>();
+  if (!targetMovement) targetMovement = gameObject().getComponentInParent<crowd::TargetMovement>();
+  tf = &transform();
+  platform::Transform* parent = transform().parent();
+  if (compareTag("Player") && !target) {
+    crowd::TargetMovement* leader = engine.findObjectOfType<crowd::TargetMovement>();
+    target = leader ? &leader->transform() : parent;
+  } else {
+    target = parent;
+  }
+  if (!animator) animator = gameObject().getComponent<platform::Animator>();
+  if (animator) {
+    startIdle(*animator, engine.random());
+    animator->setFloat("AnimationVelocity", engine.random().range(2.0f, 4.0f));
+  }
+  if (!crowdPositioner) crowdPositioner = gameObject().getComponentInParent<crowd::CrowdPositioner>();
+  isPlayer = compareTag("Player");
+  if (target) {
+    const Vector3 here = transform().position();
+    const Vector3 slotOrigin = target->position();
+    direction = (slotOrigin - here).normalized();
+    face(transform(), direction);
+    // The soldier's slot is where it stands at set-up.
+    targetDifference = here - slotOrigin;
+    initialTargetDifference = targetDifference;
+  }
+  ConfigureSoldierType();
+  changeColorBasedOnLife();
+}
+
+void FlockBase::onFrame() {
+  const float dt = platform::Engine::current().time().frameTime;
+  dancingDelay += dt;
+  if (unitState == FlockUnitState::WALKING) walkingStep(dt);
+  growOrFall(dt);
+}
+
+Vector3 FlockBase::restingFacing() const {
+  if (!isPlayer) return Vector3(0, 0, -1);
+  const float lean = targetMovement ? targetMovement->joystickHorizontal : 0.0f;
+  return (Vector3::forward() + Vector3::right() * lean).normalized();
+}
+
+void FlockBase::walkingStep(float dt) {
+  if (rg) rg->constraints = platform::RigidBodyConstraints::freezeRotation;
+  if (getWeapon() == WEAPON::BOW_AND_ARROW) {
+    curAttackRange = rangedAttackRange;
+    arrowAmmunition = 2;
+  }
+  life = curLife;
+  if (!target) return;
+
+  platform::Transform& t = transform();
+  const Vector3 p = t.position();
+  const Vector3 slot = target->position() + targetDifference;
+  const float phase = kTwoPi * dancingDelay;
+  float x = mathf::moveTowards(p.x, slot.x + 0.25f * std::sin(phase), dt * horizontalSpeed);
+  const float z = mathf::moveTowards(p.z, slot.z + 0.2f * std::cos(phase), dt * verticalSpeed);
+  if (crowdPositioner) x = mathf::clamp(x, crowdPositioner->getMinXPosition(), crowdPositioner->getMaxXPosition());
+  const Vector3 next(x, p.y, z);
+
+  const Vector3 rest = restingFacing();
+  const float behind = Vector3::distance(p, slot);
+  const float stride = Vector3::distance(p, next);
+  if (stride > 0.1f) {
+    // Catching up, the soldier turns towards its motion, fully from one unit off its slot.
+    const Vector3 motion = (next - p).normalized();
+    face(t, rest + (motion - rest) * mathf::clamp01(behind));
+  } else {
+    face(t, rest);
+  }
+  t.setPosition(next);
+  if (rg) rg->velocity = Vector3::zero();
+}
+
+void FlockBase::growOrFall(float dt) {
+  platform::Transform& t = transform();
+  const Vector3 scale = t.localScale();
+  if (scale.x >= 1.0f) {
+    Fall();
+    return;
+  }
+  const Vector3 grown = Vector3::lerp(scale, Vector3::one(), mathf::clamp01(4.0f * dt));
+  t.setLocalScale(Vector3::moveTowards(grown, Vector3::one(), 2.0f * dt));
+}
+
+void FlockBase::Fall() {
+  platform::Engine& engine = platform::Engine::current();
+  platform::Transform& t = transform();
+  const float dt = engine.time().frameTime;
+  const std::vector<platform::RaycastHit> hits =
+      engine.service<platform::PhysicsWorld>().raycastAll(t.position(), -t.up(), currentFallSpeed + 2.0f);
+  bool ground = false;
+  for (const platform::RaycastHit& hit : hits)
+    if (hit.object != &gameObject()) {
+      ground = true;
+      break;
+    }
+  if (ground) {
+    isFalling = false;
+    currentFallSpeed = 0;
+  } else {
+    currentFallSpeed += 15.0f * dt;
+    t.setPosition(t.position() - Vector3::up() * (dt * currentFallSpeed));
+    isFalling = true;
+    if (t.position().y < -20.0f) getDamaged(99);
+  }
+  if (animator) animator->setBool("Falling", isFalling);
+}
+
+}  // namespace units
