@@ -27,6 +27,18 @@ void add(DrawList& out, const char* model, const Mat4& m, const Color& c) {
   if (i >= 0) out.byModel[static_cast<size_t>(i)].push_back(DrawList::instance(m, c));
 }
 
+// A level may give the soldier weapon objects of its own (kept on a bone by WeaponBone); then the
+// renderer does not add the held weapon a second time.
+bool showsOwnWeapon(const GameObject& soldier, const char* model) {
+  for (const Transform* child : soldier.transform().children()) {
+    const GameObject& go = child->gameObject();
+    if (!go.activeInHierarchy()) continue;
+    for (const MeshRenderer* mr : go.getComponents<MeshRenderer>())
+      if (mr->isActiveAndEnabled() && mr->mesh == model) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void SceneDrawer::camera(Engine& engine, float aspect, DrawList& out) {
@@ -74,7 +86,8 @@ void SceneDrawer::soldier(const SkinnedMeshRenderer& r, DrawList& out) {
   add(out, "soldier_arm", root * pose.armRight, tint);
   add(out, "soldier_leg", root * pose.legLeft, tint);
   add(out, "soldier_leg", root * pose.legRight, tint);
-  if (const char* model = weaponModel(weapon)) add(out, model, root * pose.weapon, Color{});
+  if (const char* model = weaponModel(weapon); model && !showsOwnWeapon(r.gameObject(), model))
+    add(out, model, root * pose.weapon, Color{});
   const Vector3 s = t.lossyScale();
   const Vector3 p = t.position();
   out.shadows.push_back(DrawList::instance(

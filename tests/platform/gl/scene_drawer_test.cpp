@@ -66,6 +66,25 @@ TEST_F(SceneDrawerTest, DrawCallsStayTheSameAsTheArmyGrows) {
   EXPECT_EQ(list.shadows.size(), 120u);
 }
 
+// The held weapon comes from the override set, unless the soldier shows a weapon object of its
+// own: then it is drawn once, by that object.
+TEST_F(SceneDrawerTest, AWeaponObjectOfTheSoldierReplacesTheHeldOne) {
+  addSoldiers(2);  // the second holds a sword
+  build();
+  EXPECT_EQ(count(list, "sword"), 1u);
+  GameObject* swordsman = nullptr;
+  for (GameObject* r : engine.roots())
+    if (r->getComponent<Animator>() && r->getComponent<Animator>()->overrides->name == "sword") swordsman = r;
+  ASSERT_NE(swordsman, nullptr);
+  GameObject& own = engine.createObject("Sword", &swordsman->transform());
+  own.addComponent<MeshRenderer>().mesh = "sword";
+  build();
+  EXPECT_EQ(count(list, "sword"), 1u);
+  own.setActive(false);
+  build();
+  EXPECT_EQ(count(list, "sword"), 1u);
+}
+
 TEST_F(SceneDrawerTest, InactiveObjectsAndDisabledRenderersAreNotDrawn) {
   GameObject& shown = engine.createObject("Coin");
   shown.addComponent<MeshRenderer>().mesh = "coin";
