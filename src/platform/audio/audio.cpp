@@ -2,6 +2,23 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+
+// Browsers keep a sound context suspended until the player acts on the page, and only a resume
+// asked for inside the event handler counts; phones also suspend it on a call. So every tap,
+// click or key resumes it when it is not running.
+EM_JS(void, phalanx_resume_sound_on_gesture, (), {
+  var context = AL.currentCtx && AL.currentCtx.audioCtx;
+  if (!context) return;
+  var resume = function() {
+    if (context.state !== 'running') context.resume();
+  };
+  ['touchend', 'pointerup', 'mousedown', 'keydown'].forEach(function(e) {
+    document.addEventListener(e, resume, true);
+  });
+});
+#endif
 
 #include "platform/audio/synth.h"
 #include "platform/effects.h"
@@ -16,6 +33,7 @@ uint64_t key(const Object& o) {
   const ObjectId id = o.objectId();
   return (static_cast<uint64_t>(id.generation) << 32) | id.index;
 }
+
 }  // namespace
 
 AudioPlayer::~AudioPlayer() {
@@ -53,6 +71,9 @@ bool AudioPlayer::start(std::string& error) {
   }
   voices_.resize(kVoices);
   alGenSources(kVoices, voices_.data());
+#ifdef __EMSCRIPTEN__
+  phalanx_resume_sound_on_gesture();
+#endif
   return true;
 }
 

@@ -11,7 +11,12 @@ namespace {
 constexpr int kWhiteRows = 8;  // kept free of glyphs at the atlas bottom for the white patch
 }
 
+#ifdef __EMSCRIPTEN__
+// The page's data holds a subset of the same face: the glyphs the atlas bakes, nothing more.
+std::string defaultFontPath() { return "/fonts/game.ttf"; }
+#else
 std::string defaultFontPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; }
+#endif
 
 bool Font::load(const std::string& path, std::string& error) {
   std::ifstream in(path, std::ios::binary);

@@ -44,7 +44,8 @@ class Font {
   bool loaded_ = false;
 };
 
-// The font the game's text uses, from Debian's DejaVu fonts.
+// The font the game's text uses, from Debian's DejaVu fonts (in the browser, the subset the
+// page's data carries).
 std::string defaultFontPath();
 
 }  // namespace platform::gl

@@ -24,35 +24,55 @@ bool Window::open(int width, int height, const std::string& title, bool vsync, s
     return false;
   }
   initialised_ = true;
+  glfwWindowHint(GLFW_SAMPLES, 0);
+#ifdef __EMSCRIPTEN__
+  // The page decides the size: the canvas fills it.
+  glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_ES_API);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+  const char* const what = "a WebGL2 canvas";
+#else
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
   glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
   glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
   glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
-  glfwWindowHint(GLFW_SAMPLES, 0);
+  const char* const what = "an OpenGL 3.3 window";
+#endif
   window_ = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
   if (!window_) {
-    error = "cannot open an OpenGL 3.3 window: " + lastGlfwError;
+    error = std::string("cannot open ") + what + ": " + lastGlfwError;
     return false;
   }
   glfwMakeContextCurrent(window_);
   glfwSwapInterval(vsync ? 1 : 0);
   glfwSetWindowUserPointer(window_, this);
-  glfwSetMouseButtonCallback(window_, onMouseButton);
   glfwSetKeyCallback(window_, onKey);
+#ifdef __EMSCRIPTEN__
+  // The browser's GLFW turns touches into mouse buttons too; the page's own events are the one
+  // source, so GLFW's buttons are not listened to.
+  fitCanvas();
+  listenToCanvas();
+#else
+  glfwSetMouseButtonCallback(window_, onMouseButton);
+#endif
   return true;
+}
+
+void Window::pointerButton(bool down, double wx, double wy) {
+  mouseDown_ = down;
+  if (!down) return;
+  touched_ = true;
+  pressed_ = true;
+  pointerToPixels(wx, wy, pressX_, pressY_);
 }
 
 void Window::onMouseButton(GLFWwindow* w, int button, int action, int) {
   auto* self = static_cast<Window*>(glfwGetWindowUserPointer(w));
   if (button != GLFW_MOUSE_BUTTON_LEFT) return;
-  self->mouseDown_ = action == GLFW_PRESS;
-  if (!self->mouseDown_) return;
-  self->touched_ = true;
-  self->pressed_ = true;
   double cx = 0, cy = 0;
   glfwGetCursorPos(w, &cx, &cy);
-  self->pointerToPixels(cx, cy, self->pressX_, self->pressY_);
+  self->pointerButton(action == GLFW_PRESS, cx, cy);
 }
 
 void Window::onKey(GLFWwindow* w, int key, int, int action, int) {
@@ -66,8 +86,13 @@ void Window::onKey(GLFWwindow* w, int key, int, int action, int) {
 }
 
 void Window::pointerToPixels(double wx, double wy, float& px, float& py) const {
+#ifdef __EMSCRIPTEN__
+  double ww = 1, wh = 1;
+  canvasSize(ww, wh);
+#else
   int ww = 1, wh = 1;
   glfwGetWindowSize(window_, &ww, &wh);
+#endif
   const float sx = static_cast<float>(pixelWidth()) / static_cast<float>(ww > 0 ? ww : 1);
   const float sy = static_cast<float>(pixelHeight()) / static_cast<float>(wh > 0 ? wh : 1);
   px = static_cast<float>(wx) * sx;
@@ -77,8 +102,11 @@ void Window::pointerToPixels(double wx, double wy, float& px, float& py) const {
 void Window::pollEvents(Input& input) {
   pressed_ = false;
   glfwPollEvents();
+#ifdef __EMSCRIPTEN__
+  fitCanvas();
+#endif
   double cx = 0, cy = 0;
-  glfwGetCursorPos(window_, &cx, &cy);
+  pointerPosition(cx, cy);
   float px = 0, py = 0;
   pointerToPixels(cx, cy, px, py);
   input.setPointer(mouseDown_, px, py);
@@ -95,6 +123,10 @@ void Window::pollEvents(Input& input) {
   steering_ = steer;
   if (steer) touched_ = true;
 }
+
+#ifndef __EMSCRIPTEN__
+void Window::pointerPosition(double& wx, double& wy) const { glfwGetCursorPos(window_, &wx, &wy); }
+#endif
 
 void Window::swapBuffers() { glfwSwapBuffers(window_); }
 bool Window::shouldClose() const { return glfwWindowShouldClose(window_); }

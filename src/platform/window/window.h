@@ -1,5 +1,7 @@
-// The desktop window: GLFW 3 with an OpenGL 3.3 core context. The mouse acts as one finger
-// (down, drag, up) and the arrow keys and A/D steer like the on-screen joystick.
+// The game's window: GLFW 3 with an OpenGL 3.3 core context on the desktop; in the browser the
+// page's canvas with a WebGL2 context, sized to the page and the device pixel ratio. The mouse
+// (or, in the browser, the first finger) acts as one finger (down, drag, up), and the arrow keys
+// and A/D steer like the on-screen joystick.
 #pragma once
 
 #include <string>
@@ -43,6 +45,19 @@ class Window {
   static void onMouseButton(GLFWwindow* w, int button, int action, int mods);
   static void onKey(GLFWwindow* w, int key, int scancode, int action, int mods);
   void pointerToPixels(double wx, double wy, float& px, float& py) const;
+  // The pointer went down or up at (wx, wy), window units from the top left.
+  void pointerButton(bool down, double wx, double wy);
+  // Where the pointer is now, window units from the top left.
+  void pointerPosition(double& wx, double& wy) const;
+#ifdef __EMSCRIPTEN__
+  // Touches and mouse from the page's canvas (window_browser.cpp); window units are CSS pixels.
+  void listenToCanvas();
+  // Matches the drawing buffer to the canvas's size on the page times the pixel ratio.
+  void fitCanvas();
+  void canvasSize(double& cssWidth, double& cssHeight) const;
+  long finger_ = -1;  // the touch that acts as the pointer, -1 when none
+  double pointerX_ = 0, pointerY_ = 0;
+#endif
 
   GLFWwindow* window_ = nullptr;
   bool initialised_ = false;
