@@ -44,6 +44,17 @@ void soldierBody(MeshBuilder& b) {
   b.cylinder({0, SoldierRig::neckY + 0.17f, 0}, 0.135f, 0.06f, 0.1f, 7, kWhite);
 }
 
+void soldierFar(MeshBuilder& b) {
+  // The whole soldier in one piece for the far distance, where a stride is smaller than a pixel:
+  // a sixth of the instances and vertices of the posed parts.
+  b.box({0, 0.58f, 0}, {0.34f, 0.34f, 0.22f}, kWhite);
+  b.box({0, 0.88f, 0}, {0.24f, 0.24f, 0.24f}, kSkin);
+  b.box({0, 1.01f, 0}, {0.26f, 0.06f, 0.26f}, kWhite);
+  b.box({-SoldierRig::hipX, 0.2f, 0}, {0.12f, 0.4f, 0.13f}, kTrouser);
+  b.box({SoldierRig::hipX, 0.2f, 0}, {0.12f, 0.4f, 0.13f}, kTrouser);
+  for (float side : {-1.0f, 1.0f}) b.box({side * SoldierRig::shoulderX, 0.57f, 0}, {0.09f, 0.3f, 0.09f}, kWhite);
+}
+
 void soldierHead(MeshBuilder& b) {
   // Pivot at the neck.
   b.sphere({0, 0.12f, 0}, 0.125f, 4, 7, kSkin);
@@ -231,6 +242,7 @@ const std::vector<std::pair<std::string, Maker>>& makers() {
       {"soldier_head", soldierHead},
       {"soldier_arm", soldierArm},
       {"soldier_leg", soldierLeg},
+      {"soldier_far", soldierFar},
       {"sword", sword},
       {"axe", axe},
       {"bow", bow},

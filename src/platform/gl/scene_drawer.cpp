@@ -67,6 +67,18 @@ void SceneDrawer::camera(Engine& engine, float aspect, DrawList& out) {
 }
 
 void SceneDrawer::soldier(const SkinnedMeshRenderer& r, DrawList& out) {
+  const Transform& t = r.transform();
+  const Vector3 p = t.position();
+  const Vector3 s = t.lossyScale();
+  out.shadows.push_back(DrawList::instance(
+      Mat4::trs({p.x, p.y + 0.02f, p.z}, Quaternion::identity(), {1.9f * s.x, 1, 1.9f * s.z}), Color{}));
+  ++out.soldiers;
+  const float k = SoldierRig::kScale;
+  const Color tint = r.material ? r.material->color : Color{};
+  if ((p - out.view.cameraPosition).sqrMagnitude() > kFarSoldierDistance * kFarSoldierDistance) {
+    add(out, "soldier_far", Mat4::trs(p, t.rotation(), s * k), tint);
+    return;
+  }
   Motion motion = Motion::run;
   float phase = 0;
   HeldWeapon weapon = HeldWeapon::none;
@@ -76,10 +88,7 @@ void SceneDrawer::soldier(const SkinnedMeshRenderer& r, DrawList& out) {
     if (anim->overrides) weapon = weaponFromOverride(anim->overrides->name);
   }
   const SoldierPose pose = poseSoldier(motion, phase, weapon);
-  const Transform& t = r.transform();
-  const float k = SoldierRig::kScale;
   const Mat4 root = worldPose(t) * Mat4::trs({}, Quaternion::identity(), {k, k, k});
-  const Color tint = r.material ? r.material->color : Color{};
   add(out, "soldier_body", root * pose.body, tint);
   add(out, "soldier_head", root * pose.head, Color{});
   add(out, "soldier_arm", root * pose.armLeft, tint);
@@ -88,11 +97,6 @@ void SceneDrawer::soldier(const SkinnedMeshRenderer& r, DrawList& out) {
   add(out, "soldier_leg", root * pose.legRight, tint);
   if (const char* model = weaponModel(weapon); model && !showsOwnWeapon(r.gameObject(), model))
     add(out, model, root * pose.weapon, Color{});
-  const Vector3 s = t.lossyScale();
-  const Vector3 p = t.position();
-  out.shadows.push_back(DrawList::instance(
-      Mat4::trs({p.x, p.y + 0.02f, p.z}, Quaternion::identity(), {1.9f * s.x, 1, 1.9f * s.z}), Color{}));
-  ++out.soldiers;
 }
 
 void SceneDrawer::worldInterface(GameObject& go, DrawList& out) {

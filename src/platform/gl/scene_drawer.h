@@ -25,6 +25,8 @@ class SceneDrawer {
 
   // World height of a unit of interface size (fontSize, rectangle offsets) placed in the world.
   static constexpr float kWorldUnitsPerUiPixel = 0.01f;
+  // Soldiers farther from the camera than this are drawn whole, unposed, without their weapon.
+  static constexpr float kFarSoldierDistance = 40.0f;
 
  private:
   void camera(Engine& engine, float aspect, DrawList& out);

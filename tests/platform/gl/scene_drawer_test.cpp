@@ -85,6 +85,17 @@ TEST_F(SceneDrawerTest, AWeaponObjectOfTheSoldierReplacesTheHeldOne) {
   EXPECT_EQ(count(list, "sword"), 1u);
 }
 
+// Far soldiers are drawn whole, in one instance each; near ones in posed parts.
+TEST_F(SceneDrawerTest, FarSoldiersAreDrawnWhole) {
+  addSoldiers(3);
+  engine.roots().back()->transform().setPosition({0, 0, SceneDrawer::kFarSoldierDistance + 5});
+  build();
+  EXPECT_EQ(count(list, "soldier_far"), 1u);
+  EXPECT_EQ(count(list, "soldier_body"), 2u);
+  EXPECT_EQ(list.soldiers, 3);
+  EXPECT_EQ(list.shadows.size(), 3u);
+}
+
 TEST_F(SceneDrawerTest, InactiveObjectsAndDisabledRenderersAreNotDrawn) {
   GameObject& shown = engine.createObject("Coin");
   shown.addComponent<MeshRenderer>().mesh = "coin";
