@@ -90,6 +90,14 @@ class CrowdPositioner : public platform::Component, public feature_gate::ICrowdP
   // Every soldier in play starts fighting; the opposing army is not stored.
   void setAllUnitsToFight(platform::Ref<platform::Transform> target);
 
+  // ---- formation shifts
+  // Sends every soldier in play armed with `type` ahead of the army as a wall.
+  void GoAhead(WEAPON type);
+  // Calls every soldier in play armed with `type` back to its slot.
+  void StopGoAhead(WEAPON type);
+  // The largest local z of the soldiers in play, at least 0.
+  float GetMaxZ();
+
  protected:
   void onCreate() override;
   void onFrame() override;

@@ -86,6 +86,7 @@ void FlockBase::onFrame() {
   const float dt = platform::Engine::current().time().frameTime;
   dancingDelay += dt;
   if (unitState == FlockUnitState::WALKING) walkingStep(dt);
+  else if (unitState == FlockUnitState::FIGHTING) fightingStep(dt);
   growOrFall(dt);
 }
 

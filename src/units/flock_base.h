@@ -100,6 +100,17 @@ class FlockBase : public platform::Component {
   // The falling test: ground under the soldier, or a fall at 15 units/s² down to removal at -20.
   void Fall();
 
+  // ---- combat
+  // Damage of one blow by a soldier armed with `attacker` on one armed with `opponent`; the axe's
+  // figure is per soldier on its sweep.
+  static float blowDamage(WEAPON attacker, WEAPON opponent);
+  // currentEnemy becomes the nearest active soldier of the opposing army (the earlier one in pool
+  // order on a tie), or none.
+  void GetClosestEnemy();
+  // One frame of striking: the 0.5 s cycle with its hit when the timer passes 0.25 s.
+  void Attack();
+  void setNewEnemyTarget(platform::Ref<platform::Transform> t);
+
  protected:
   void onActivate() override;
   void onSetUp() override;
@@ -107,6 +118,12 @@ class FlockBase : public platform::Component {
 
  private:
   void walkingStep(float dt);
+  void fightingStep(float dt);
+  void advanceOnArmy(float dt);
+  void closeIn(float dt);
+  void landHit();
+  void axeSweep();
+  void shootArrow(FlockBase& opponent);
   void growOrFall(float dt);
   platform::Vector3 restingFacing() const;
 };

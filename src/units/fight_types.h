@@ -1,0 +1,6 @@
+// Registers the arrows and the soldier's combat operations.
+#pragma once
+
+namespace units {
+void registerFightTypes();
+}
