@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -55,12 +54,6 @@ bool loadScene(platform::Engine& engine, const Options& o, std::string& error) {
   if (platform::SceneLoader(engine).loadFile(file, errors)) return true;
   for (const platform::LoadError& e : errors) error += e.text() + "\n";
   return false;
-}
-
-// Until the autopilot exists the bot keeps a finger down and sways the army gently.
-void botInput(platform::Input& input, long long frame, float width, float height) {
-  const float sway = std::sin(static_cast<float>(frame) * 0.02f) * 0.12f * width;
-  input.setPointer(true, width * 0.5f + sway, height * 0.25f);
 }
 
 }  // namespace
@@ -131,7 +124,7 @@ void App::frame(float dt) {
   window_.pollEvents(input);
   platform::Camera::screenWidth = static_cast<float>(window_.pixelWidth());
   platform::Camera::screenHeight = static_cast<float>(window_.pixelHeight());
-  if (options_.bot) botInput(input, frame_, platform::Camera::screenWidth, platform::Camera::screenHeight);
+  if (options_.bot && (window_.touched() || !botWaitsForTouch_)) pilot_.steer(engine_);
   // A click on a button presses it; the press runs the game's operations before the frame.
   if (float px = 0, py = 0; window_.pressed(px, py))
     if (platform::UIButton* button = platform::hitTestButton(px, py, platform::Camera::screenWidth,

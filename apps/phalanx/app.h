@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bot/autopilot.h"
 #include "options.h"
 #include "platform/audio/audio.h"
 #include "platform/engine.h"
@@ -44,6 +45,8 @@ class App {
 
   // Loads the level (or scene), opens the window and starts the renderer; false with a reason.
   bool start(const Options& options, std::string& error);
+  // With --bot, the autopilot takes over only after the player's first touch (the page's tap).
+  void botWaitsForTouch() { botWaitsForTouch_ = true; }
   // Opens the sound device; the game goes on silently when there is none.
   void startSound();
   // One frame of `dt` seconds: device input, the engine's frame (which draws), then sound.
@@ -71,6 +74,8 @@ class App {
   platform::gl::SceneDrawer drawer_{font_};
   platform::gl::DrawList list_;
   platform::audio::AudioPlayer audio_;
+  bot::Autopilot pilot_{bot::Mode::lookahead, 1};
+  bool botWaitsForTouch_ = false;
   bool soundTried_ = false;
   bool keepPixels_ = false;
   std::vector<uint8_t> pixels_;

@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
   phalanx_app::useSavedEventLog();
   // The page lives as long as the tab: the app is never destroyed.
   app = new phalanx_app::App(kStatsWindow);
+  // The page's ?bot plays from the first tap, which also lets the sound start.
+  app->botWaitsForTouch();
   if (!app->start(o, error)) return fail(error);
   // The sound context is made now and resumed by the first tap (see the audio backend), since
   // only a resume inside the tap's own event handler counts on phones.

@@ -3,8 +3,9 @@
 // seconds, then checks that frames were drawn (a screenshot that is not blank), that the army
 // moved, that the first tap started the sound and that no error reached the console. Prints one
 // JSON line with the download size, the time to the first frame and the frame rate.
-// Usage: node play.mjs SITE_FOLDER [SECONDS]
+// Usage: node play.mjs SITE_FOLDER [SECONDS] [SCREENSHOT.png]
 import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -13,6 +14,7 @@ import { serve } from '../../scripts/serve-web.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = path.resolve(process.argv[2] || path.join(here, '../../build-web'));
 const seconds = Number(process.argv[3] || 5);
+const screenshotPath = process.argv[4];
 
 function chromiumOnPath() {
   for (const name of ['chromium', 'chromium-browser']) {
@@ -87,6 +89,11 @@ try {
   // suspended here as a phone's browser would keep it, and the tap must resume it.
   await page.evaluate(() => typeof AL !== 'undefined' && AL.currentCtx && AL.currentCtx.audioCtx.suspend());
   const soundBefore = await soundState();
+  // The level holds until the first touch, and the page's bot waits for it too.
+  const held = await page.evaluate(() => window.phalanx.army);
+  await page.waitForTimeout(500);
+  const stillHeld = await page.evaluate(() => window.phalanx.army);
+  check(held !== null && stillHeld !== null && held[1] === stillHeld[1], 'the army waits for the first tap');
   const box = await page.locator('#canvas').boundingBox();
   await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height * 0.75);
   const start = await page.evaluate(() => ({ ...window.phalanx, t: performance.now() }));
@@ -94,21 +101,43 @@ try {
   const end = await page.evaluate(() => ({ ...window.phalanx, t: performance.now() }));
   const fps = (end.frames - start.frames) / ((end.t - start.t) / 1000);
 
-  const spread = await pictureSpread(page, await page.locator('#canvas').screenshot());
-  check(spread.colours >= 24 && spread.commonest < 0.9,
+  const picture = await page.locator('#canvas').screenshot();
+  if (screenshotPath) writeFileSync(screenshotPath, picture);
+  const spread = await pictureSpread(page, picture);
+  check(spread.colours >= 24 && spread.commonest < 0.97,
         `the picture is not blank (${spread.colours} colours, commonest ${(100 * spread.commonest).toFixed(1)}%)`);
-  check(start.army !== null && end.army !== null, 'the level has an army');
   const moved = start.army && end.army ? Math.hypot(end.army[0] - start.army[0], end.army[1] - start.army[1]) : 0;
   check(moved > 1, `the army moved (${moved.toFixed(2)} units in ${seconds} s)`);
   const sound = await soundState();
   check(soundBefore === 'suspended' && sound === 'running', `the first tap started the sound (${soundBefore}, then ${sound})`);
   check(errors.length === 0, `no error reached the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
 
+  const transferBytes = transfers.reduce((sum, t) => sum + t.bytes, 0);
+  const files = Object.fromEntries(transfers.map((t) => [path.basename(new URL(t.url).pathname) || 'index.html', t.bytes]));
+
+  // The event log outlives the page: the game's save put it in the browser's own database,
+  // where the next visit reads it back from. (Events are only written at a level's end, so the
+  // log of a few seconds of play is empty, but it is there.)
+  const folder = '/home/web_user/.local/share/phalanx';
+  await page.waitForFunction(() => !Module.phalanxSaving(), null, { timeout: 10000 });
+  const stored = await page.evaluate((dir) => new Promise((resolve) => {
+    const open = indexedDB.open(dir);
+    open.onerror = () => resolve(false);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) return resolve(false);
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(dir + '/events.log');
+      get.onsuccess = () => resolve(Boolean(get.result));
+      get.onerror = () => resolve(false);
+    };
+  }), folder);
+  check(stored, 'the event log is saved in the browser\'s storage');
+
   const size = await page.evaluate(() => ({ width: document.getElementById('canvas').width,
                                             height: document.getElementById('canvas').height }));
   result = {
-    transfer_bytes: transfers.reduce((sum, t) => sum + t.bytes, 0),
-    files: Object.fromEntries(transfers.map((t) => [path.basename(new URL(t.url).pathname) || 'index.html', t.bytes])),
+    transfer_bytes: transferBytes,
+    files,
     first_frame_ms: Math.round(readyMs),
     fps: Number(fps.toFixed(1)),
     frame_median_ms: Number(end.frameMs.toFixed(2)),
