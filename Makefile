@@ -8,8 +8,10 @@ WEB_CHECK_DIR := build/web-check
 
 all: build-test
 
+# The window set (GLFW, GL, OpenAL, fonts, Xvfb) is part of both commands: the test suite runs
+# the window app under a virtual display.
 deps:
-	@scripts/deps.sh
+	@PHALANX_DEPS_EXTRA=window scripts/deps.sh
 
 $(TEST_DIR)/CMakeCache.txt:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPHALANX_SANITIZE=ON
@@ -33,8 +35,8 @@ bench: deps $(REL_DIR)/CMakeCache.txt
 	$(REL_DIR)/apps/phalanx-sim/phalanx-sim bench
 
 play: deps $(REL_DIR)/CMakeCache.txt
-	cmake --build $(REL_DIR) -j $(JOBS) --target phalanx-sim
-	$(REL_DIR)/apps/phalanx-sim/phalanx-sim play 0 --bot
+	cmake --build $(REL_DIR) -j $(JOBS) --target phalanx
+	$(REL_DIR)/apps/phalanx/phalanx --level 1
 
 clean:
 	rm -rf build
