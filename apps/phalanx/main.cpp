@@ -20,6 +20,7 @@
 #include "platform/scene_loader.h"
 #include "platform/ui.h"
 #include "platform/window/window.h"
+#include "ui/event_log_analytics.h"
 
 namespace {
 
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   game::registerAllTypes();
+  // Progress reports go to the durable event log in the user's data folder.
+  ui::useEventLogAnalytics();
   platform::Engine engine;
 
   // The scene first, so a bad one is refused before any window opens; its components see the
