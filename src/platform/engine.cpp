@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/registry.h"
 
@@ -446,18 +447,23 @@ void Engine::startRoutine(Component& owner, Routine routine) {
   }
   h.promise().waitFrame = time_.frameCount;
   routines_.push_back({&owner, h});
-  size_t index = routines_.size() - 1;
-  currentRoutine_ = h;
-  h.resume();
-  currentRoutine_ = {};
-  if (killCurrent_ || h.done()) {
-    killCurrent_ = false;
-    h.destroy();
-    // The entry may have moved if the routine started others.
+  if (resumeRoutine(h)) {
+    // Look the entry up again: the routine may have started others, moving the list.
     for (auto& r : routines_)
       if (r.handle == h) r.handle = {};
   }
-  (void)index;
+}
+
+bool Engine::resumeRoutine(Routine::Handle h) {
+  // Routines may start or stop routines while they run; keep the outer one's state.
+  Routine::Handle outer = std::exchange(currentRoutine_, h);
+  bool outerKilled = std::exchange(killCurrent_, false);
+  h.resume();
+  bool ended = killCurrent_ || h.done();
+  currentRoutine_ = outer;
+  killCurrent_ = outerKilled;
+  if (ended) h.destroy();
+  return ended;
 }
 
 void Engine::stopRoutines(const Component& owner) {
@@ -485,14 +491,7 @@ void Engine::runRoutines() {
     }
     auto& p = h.promise();
     if (p.waitFrame >= time_.frameCount || p.wakeTime > time_.gameTime) continue;
-    currentRoutine_ = h;
-    h.resume();
-    currentRoutine_ = {};
-    if (killCurrent_ || h.done()) {
-      killCurrent_ = false;
-      h.destroy();
-      routines_[i].handle = {};
-    }
+    if (resumeRoutine(h)) routines_[i].handle = {};
   }
   std::erase_if(routines_, [](const RunningRoutine& r) { return !r.handle; });
 }

@@ -182,6 +182,8 @@ class Engine {
   void runDeactivate(Component& c);
   void runDelayedCalls();
   void runRoutines();
+  // Resumes one routine; true when it ended (finished, or stopped while running) and is gone.
+  bool resumeRoutine(Routine::Handle h);
   void flushDestroyed();
   void removeTree(GameObject& root);
   GameObject* findIn(const std::string& nameOrPath, bool includeInactive) const;

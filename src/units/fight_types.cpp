@@ -1,3 +1,4 @@
+// The arrows' fields, and the operations a fight adds to FlockBase, in the type registry.
 #include "units/fight_types.h"
 
 #include "platform/registry.h"

@@ -137,7 +137,9 @@ TEST_F(Combat, AnOpponentAtExactlyTheRangeIsStruckAndOneAHairFartherApproached) 
 
 TEST_F(Combat, TheFirstHitLandsAfterAQuarterSecondAndThenEveryHalfSecond) {
   duel(WEAPON::SWORD, 1.0f);
-  EXPECT_EQ(hitFrames(24, kSixteenth), (std::vector<int>{4, 12, 20}));
+  EXPECT_EQ(hitFrames(8, kSixteenth), (std::vector<int>{4}));
+  EXPECT_EQ(p->timeCurrentAttack, 0.5f);  // wraps only once past half a second
+  EXPECT_EQ(hitFrames(16, kSixteenth), (std::vector<int>{4, 12}));  // frames 12 and 20
   EXPECT_FLOAT_EQ(e->life, 100 - 3 * 4);
 }
 

@@ -10,7 +10,7 @@ namespace army_test {
 class FightFixture : public ArmyFixture {
  protected:
   // The player's army at the origin and an enemy army at `enemyZ`; both set up, the level
-  // started (time scale 1) and the leader point standing still.
+  // started (the last frame ran at time scale 1) and the leader point standing still.
   void twoArmies(int playerCount, int enemyCount, float enemyZ = 30.0f) {
     ground();
     player = &army({.aliveStart = playerCount, .position = Vector3(), .leader = true});
@@ -19,7 +19,7 @@ class FightFixture : public ArmyFixture {
                    .name = "EnemyFlock",
                    .soldierTag = "Enemy"});
     engine.service<platform::Input>().setPointer(true, 10, 10);
-    frames(1);
+    frames(2);  // the touch frame itself still runs at time scale 0
     leader().constantForwardSpeed = 0;
     leader().maxForwardSpeed = 0;
   }

@@ -1,0 +1,33 @@
+#include "feature_gate/register_types.h"
+
+#include "feature_gate/gate.h"
+#include "platform/effects.h"
+#include "platform/ui.h"
+
+namespace feature_gate {
+
+void registerFeatureGateTypes() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  platform::registry()
+      .add<Gate>("Gate")
+      .field("quantityToAdd", &Gate::quantityToAdd)
+      .field("weaponToAdd", &Gate::weaponToAdd)
+      .field("IconImages", &Gate::IconImages)
+      .field("sideGate", &Gate::sideGate).required()
+      .field("_text", &Gate::_text).required()
+      .field("_cp", &Gate::_cp)
+      .field("hasBeenActivated", &Gate::hasBeenActivated)
+      .field("mathematicalOperation", &Gate::mathematicalOperation)
+      .field("selectedParticleSystem", &Gate::selectedParticleSystem)
+      .field("additionMaterial", &Gate::additionMaterial)
+      .field("multiplicationMaterial", &Gate::multiplicationMaterial)
+      .field("arrowMat", &Gate::arrowMat)
+      .field("shieldMat", &Gate::shieldMat)
+      .field("swordMat", &Gate::swordMat)
+      .op("changeWeaponIcon", &Gate::changeWeaponIcon)
+      .op("Firulas", &Gate::Firulas);
+}
+
+}  // namespace feature_gate

@@ -1,0 +1,6 @@
+#pragma once
+
+namespace feature_gate {
+// Registers Gate with its fields and operations.
+void registerFeatureGateTypes();
+}  // namespace feature_gate

@@ -1,0 +1,156 @@
+#include "ui/event_log_analytics.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "ui/event_log.h"
+
+namespace ui {
+
+namespace {
+
+constexpr const char* kAppFolder = "phalanx";
+constexpr const char* kLogName = "events.log";
+
+// Makes every missing folder of `dir`, private to the user.
+bool makeFolders(const std::string& dir) {
+  for (size_t at = 1; at <= dir.size(); ++at) {
+    if (at != dir.size() && dir[at] != '/') continue;
+    const std::string part = dir.substr(0, at);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A random token for this client, so ids from different runs never meet.
+std::string makeRunToken() {
+  uint64_t bits = static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+  bits ^= static_cast<uint64_t>(::getpid()) << 32;
+  try {
+    std::random_device device;
+    bits ^= (static_cast<uint64_t>(device()) << 32) ^ device();
+    uint64_t more = (static_cast<uint64_t>(device()) << 32) ^ device();
+    char buf[33];
+    std::snprintf(buf, sizeof buf, "%016llx%016llx", static_cast<unsigned long long>(bits),
+                  static_cast<unsigned long long>(more));
+    return buf;
+  } catch (const std::exception&) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(bits));
+    return buf;
+  }
+}
+
+int64_t nowMillis() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string absoluteEnv(const char* name) {
+  const char* v = std::getenv(name);
+  // Relative values are ignored, as the data-folder convention asks: they would make the log's
+  // place depend on the folder the game was started from.
+  return v && v[0] == '/' ? std::string(v) : std::string();
+}
+
+}  // namespace
+
+EventLogAnalytics::EventLogAnalytics(std::string path) : path_(std::move(path)), runToken_(makeRunToken()) {}
+
+EventLogAnalytics::~EventLogAnalytics() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void EventLogAnalytics::initialize() { open(); }
+
+bool EventLogAnalytics::open() {
+  if (fd_ >= 0) return true;
+  if (path_.empty() || openFailed_) return false;
+  const size_t slash = path_.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !makeFolders(path_.substr(0, slash))) {
+    std::fprintf(stderr, "phalanx: cannot make the folder of the event log %s: %s; events stay in memory\n",
+                 path_.c_str(), std::strerror(errno));
+    openFailed_ = true;
+    return false;
+  }
+  // Not through a link someone else placed, and private to the user.
+  fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd_ < 0) {
+    std::fprintf(stderr, "phalanx: cannot open the event log %s: %s; events stay in memory\n", path_.c_str(),
+                 std::strerror(errno));
+    openFailed_ = true;
+    return false;
+  }
+  // A game killed while writing leaves half a line; the next line must not be glued to it.
+  struct stat st {};
+  char last = '\n';
+  if (::fstat(fd_, &st) == 0 && st.st_size > 0 && ::pread(fd_, &last, 1, st.st_size - 1) != 1) last = 0;
+  tornTail_ = last != '\n';
+  return true;
+}
+
+bool EventLogAnalytics::writeAll(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (done > 0) tornTail_ = true;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void EventLogAnalytics::flushPending() {
+  if (!open()) return;
+  while (!pending_.empty()) {
+    // Each line goes in one write, so that two games sharing the log never interleave inside one.
+    const std::string bytes = (tornTail_ ? "\n" : "") + pending_.front();
+    const bool wasTorn = tornTail_;
+    tornTail_ = false;
+    if (!writeAll(bytes)) {
+      tornTail_ = tornTail_ || wasTorn;
+      return;
+    }
+    if (::fsync(fd_) != 0 && errno != EINVAL) {
+      // Written but perhaps not on disk; the line stays queued, and a repeat of it is harmless:
+      // the reader keeps one event per id.
+      return;
+    }
+    pending_.erase(pending_.begin());
+  }
+}
+
+std::string EventLogAnalytics::nextId() { return runToken_ + "-" + std::to_string(++sequence_); }
+
+void EventLogAnalytics::sendProgressionEvent(platform::ProgressionStatus status, const std::string& text) {
+  sent_.push_back({status, text});
+  pending_.push_back(encodeEventLine({nextId(), status, text, nowMillis()}));
+  flushPending();
+}
+
+std::string defaultEventLogPath() {
+  std::string base = absoluteEnv("XDG_DATA_HOME");
+  if (base.empty()) {
+    const std::string home = absoluteEnv("HOME");
+    if (home.empty()) return {};
+    base = home + "/.local/share";
+  }
+  return base + "/" + kAppFolder + "/" + kLogName;
+}
+
+void useEventLogAnalytics() { platform::setAnalytics(std::make_unique<EventLogAnalytics>(defaultEventLogPath())); }
+
+}  // namespace ui
