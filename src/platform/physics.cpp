@@ -86,6 +86,8 @@ struct PhysicsWorld::State {
   bool indexBuilt = false;
   std::vector<std::pair<Ref<Collider>, uint32_t>> unindexed;  // started since
 
+  std::vector<std::pair<RaycastHit, uint32_t>> rayFound;  // scratch of raycastAll
+
   std::vector<std::pair<uint32_t, uint32_t>> candidates;
   std::vector<uint32_t> bodyFirst, bodyColliders;  // colliders of each body, grouped
   std::vector<uint64_t> touching;                  // pair keys, sorted
@@ -244,6 +246,12 @@ struct PhysicsWorld::State {
     applyPushes();
   }
 
+  // Calls hit(collider, distance, serial) for every collider the ray enters, in no set order,
+  // until hit returns false.
+  template <class Hit>
+  void alongRay(unsigned long long tree, const Vector3& origin, const Vector3& dir, float maxDistance, int layerMask,
+                Hit&& hit);
+
   // Overlaps that began this step, in order of the colliders' serials.
   std::vector<Report> beginnings() {
     struct Touch {
@@ -393,36 +401,68 @@ void PhysicsWorld::physicsStep() {
       tell(r.second, r.secondSerial, r.first, r.firstSerial, r.trigger);
 }
 
+template <class Hit>
+void PhysicsWorld::State::alongRay(unsigned long long tree, const Vector3& origin, const Vector3& dir, float maxDistance,
+                                   int layerMask, Hit&& hit) {
+  if (!indexBuilt || unindexed.size() > kMaxUnindexed) rebuildIndex(tree);
+  // A hit the visitor turned down lets the walk go on; one it took ends it when it says so.
+  auto consider = [&](Collider& c, const WorldShape& shape, uint32_t serial) {
+    int layer = c.gameObject().layer();
+    if (layer < 0 || layer > 31 || ((static_cast<uint32_t>(layerMask) >> layer) & 1u) == 0) return true;
+    std::optional<float> t = detail::rayEntry(shape, origin, dir, maxDistance);
+    return !t || hit(c, *t, serial);
+  };
+  bool more = true;
+  broad.alongRay(origin, dir, maxDistance, [&](uint32_t i) {
+    Collider* c = indexed[i].get();
+    if (c && c->link_.serial == indexedSerial[i] && !c->destroyPending()) more = consider(*c, shapes[i], indexedSerial[i]);
+    return more;
+  });
+  for (size_t k = 0; more && k < unindexed.size(); ++k) {
+    Collider* c = unindexed[k].first.get();
+    uint32_t serial = unindexed[k].second;
+    if (c && c->link_.serial == serial && !c->destroyPending()) more = consider(*c, shapeOf(*c), serial);
+  }
+}
+
+namespace {
+
+bool usableRay(const Vector3& origin, const Vector3& dir, float maxDistance) {
+  return finite(origin) && finite(dir) && dir != Vector3::zero() && maxDistance >= 0;
+}
+
+}  // namespace
+
 std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                                  int layerMask) {
   std::vector<RaycastHit> hits;
   Vector3 dir = direction.normalized();
-  if (!finite(origin) || !finite(dir) || dir == Vector3::zero() || !(maxDistance >= 0)) return hits;
+  if (!usableRay(origin, dir, maxDistance)) return hits;
   State& s = *state_;
-  if (!s.indexBuilt || s.unindexed.size() > kMaxUnindexed) s.rebuildIndex(engine_.hierarchyVersion());
-
-  std::vector<std::pair<RaycastHit, uint32_t>> found;  // with the serial, to order equal distances
-  auto consider = [&](Collider& c, const WorldShape& shape) {
-    int layer = c.gameObject().layer();
-    if (layer < 0 || layer > 31 || ((static_cast<uint32_t>(layerMask) >> layer) & 1u) == 0) return;
-    std::optional<float> t = detail::rayEntry(shape, origin, dir, maxDistance);
-    if (!t) return;
-    found.push_back({{&c, &c.gameObject(), *t, origin + dir * *t}, c.link_.serial});
-  };
-  s.broad.alongRay(origin, dir, maxDistance, [&](uint32_t i) {
-    Collider* c = s.indexed[i].get();
-    if (c && c->link_.serial == s.indexedSerial[i] && !c->destroyPending()) consider(*c, s.shapes[i]);
+  auto& found = s.rayFound;  // with the serial, to order equal distances
+  found.clear();
+  s.alongRay(engine_.hierarchyVersion(), origin, dir, maxDistance, layerMask, [&](Collider& c, float t, uint32_t serial) {
+    found.push_back({{&c, &c.gameObject(), t, origin + dir * t}, serial});
+    return true;
   });
-  for (auto& [ref, serial] : s.unindexed) {
-    Collider* c = ref.get();
-    if (c && c->link_.serial == serial && !c->destroyPending()) consider(*c, shapeOf(*c));
-  }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     return a.first.distance != b.first.distance ? a.first.distance < b.first.distance : a.second < b.second;
   });
   hits.reserve(found.size());
   for (auto& f : found) hits.push_back(f.first);
   return hits;
+}
+
+bool PhysicsWorld::raycastAny(const Vector3& origin, const Vector3& direction, float maxDistance,
+                              const GameObject* except, int layerMask) {
+  Vector3 dir = direction.normalized();
+  if (!usableRay(origin, dir, maxDistance)) return false;
+  bool any = false;
+  state_->alongRay(engine_.hierarchyVersion(), origin, dir, maxDistance, layerMask, [&](Collider& c, float, uint32_t) {
+    any = &c.gameObject() != except;
+    return !any;
+  });
+  return any;
 }
 
 // ---------------------------------------------------------------- registration

@@ -76,8 +76,9 @@ const BroadPhase::Slot* BroadPhase::Grid::find(int32_t cx, int32_t cz) const {
   return s.count == 0 ? nullptr : &s;
 }
 
-void BroadPhase::Grid::walk(const Vector3& origin, const Vector3& dir, float maxDistance,
-                            const std::function<void(const Slot&)>& fn) const {
+void BroadPhase::Grid::cellsAlong(const Vector3& origin, const Vector3& dir, float maxDistance,
+                                  std::vector<const Slot*>& out) const {
+  out.clear();
   if (empty()) return;
   // Clip the ray to the cells in use, in the ground plane.
   constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -112,7 +113,7 @@ void BroadPhase::Grid::walk(const Vector3& origin, const Vector3& dir, float max
   }
   long long budget = (static_cast<long long>(used_.x1) - used_.x0) + (static_cast<long long>(used_.z1) - used_.z0) + 3;
   for (; budget > 0; --budget) {
-    if (const Slot* s = find(c[0], c[1])) fn(*s);
+    if (const Slot* s = find(c[0], c[1])) out.push_back(s);
     int axis = tMax[0] < tMax[1] ? 0 : 1;
     if (!std::isfinite(tMax[axis]) || tMax[axis] > t1) break;
     c[axis] += step[axis];
@@ -209,19 +210,6 @@ void BroadPhase::overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& ou
     for (size_t hj = hi + 1; hj < huge_.size(); ++hj)
       if (bounds_[h].overlaps(bounds_[huge_[hj]])) emit(h, huge_[hj]);
   }
-}
-
-void BroadPhase::alongRay(const Vector3& origin, const Vector3& dir, float maxDistance,
-                          const std::function<void(uint32_t)>& visit) {
-  for (uint32_t h : huge_)
-    if (rayTouchesAabb(bounds_[h], origin, dir, maxDistance)) visit(h);
-  nextStamp();
-  for (const Grid* grid : {&coarse_, &fine_})
-    grid->walk(origin, dir, maxDistance, [&](const Slot& s) {
-      const uint32_t* items = grid->items(s);
-      for (uint32_t k = 0; k < s.count; ++k)
-        if (firstVisit(items[k]) && rayTouchesAabb(bounds_[items[k]], origin, dir, maxDistance)) visit(items[k]);
-    });
 }
 
 }  // namespace platform::detail

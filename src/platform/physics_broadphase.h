@@ -7,7 +7,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,8 +31,9 @@ class BroadPhase {
   void overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& out);
 
   // Calls visit(i) once for every indexed shape whose bounds the ray may reach; dir is unit and
-  // maxDistance may be infinite.
-  void alongRay(const Vector3& origin, const Vector3& dir, float maxDistance, const std::function<void(uint32_t)>& visit);
+  // maxDistance may be infinite. A visitor returning bool stops the walk by returning false.
+  template <class Visit>
+  void alongRay(const Vector3& origin, const Vector3& dir, float maxDistance, Visit&& visit);
 
  private:
   struct Slot {
@@ -58,8 +59,8 @@ class BroadPhase {
     const std::vector<Slot>& slots() const { return slots_; }
     const uint32_t* items(const Slot& s) const { return items_.data() + s.start; }
     bool empty() const { return used_.x0 > used_.x1; }
-    // Calls fn(slot) for the cells in use that the ray crosses, nearest first.
-    void walk(const Vector3& origin, const Vector3& dir, float maxDistance, const std::function<void(const Slot&)>& fn) const;
+    // The cells in use that the ray crosses, nearest first, into `out` (cleared first).
+    void cellsAlong(const Vector3& origin, const Vector3& dir, float maxDistance, std::vector<const Slot*>& out) const;
 
    private:
     struct Entry {
@@ -88,6 +89,32 @@ class BroadPhase {
   std::vector<uint32_t> small_, large_, huge_;
   std::vector<uint32_t> stamps_;
   uint32_t stamp_ = 0;
+  std::vector<const Slot*> rayCells_;  // scratch of alongRay
 };
+
+template <class Visit>
+void BroadPhase::alongRay(const Vector3& origin, const Vector3& dir, float maxDistance, Visit&& visit) {
+  // Visits one shape; false when the visitor asked to stop.
+  auto call = [&](uint32_t i) {
+    if constexpr (std::is_same_v<std::invoke_result_t<Visit&, uint32_t>, bool>) {
+      return visit(i);
+    } else {
+      visit(i);
+      return true;
+    }
+  };
+  for (uint32_t h : huge_)
+    if (rayTouchesAabb(bounds_[h], origin, dir, maxDistance) && !call(h)) return;
+  nextStamp();
+  for (const Grid* grid : {&coarse_, &fine_}) {
+    grid->cellsAlong(origin, dir, maxDistance, rayCells_);
+    for (const Slot* s : rayCells_) {
+      const uint32_t* items = grid->items(*s);
+      for (uint32_t k = 0; k < s->count; ++k)
+        if (firstVisit(items[k]) && rayTouchesAabb(bounds_[items[k]], origin, dir, maxDistance) && !call(items[k]))
+          return;
+    }
+  }
+}
 
 }  // namespace platform::detail
