@@ -90,7 +90,16 @@ struct PhysicsWorld::State {
 
   std::vector<std::pair<uint32_t, uint32_t>> candidates;
   std::vector<uint32_t> bodyFirst, bodyColliders;  // colliders of each body, grouped
+  std::vector<uint32_t> bodyCursor;                // scratch of the grouping
   std::vector<uint64_t> touching;                  // pair keys, sorted
+  // Scratch of beginnings(), kept to save the allocations.
+  struct Touch {
+    uint64_t key;
+    uint32_t i, j;
+    bool trigger;
+  };
+  std::vector<Touch> touches;
+  std::vector<uint64_t> touchingNext;
 
   // Contacts of the candidates, reused until one of the pair's bodies is pushed again.
   struct PairContact {
@@ -174,9 +183,9 @@ struct PhysicsWorld::State {
       if (b >= 0) ++bodyFirst[static_cast<size_t>(b) + 1];
     for (size_t i = 1; i < bodyFirst.size(); ++i) bodyFirst[i] += bodyFirst[i - 1];
     bodyColliders.resize(bodyFirst.back());
-    std::vector<uint32_t> cursor(bodyFirst.begin(), bodyFirst.end() - 1);
+    bodyCursor.assign(bodyFirst.begin(), bodyFirst.end() - 1);
     for (uint32_t i = 0; i < indexedBody.size(); ++i)
-      if (indexedBody[i] >= 0) bodyColliders[cursor[static_cast<size_t>(indexedBody[i])]++] = i;
+      if (indexedBody[i] >= 0) bodyColliders[bodyCursor[static_cast<size_t>(indexedBody[i])]++] = i;
   }
 
   uint32_t versionOf(int32_t body) const { return body >= 0 ? bodyVersion[static_cast<size_t>(body)] : 0; }
@@ -254,12 +263,8 @@ struct PhysicsWorld::State {
 
   // Overlaps that began this step, in order of the colliders' serials.
   std::vector<Report> beginnings() {
-    struct Touch {
-      uint64_t key;
-      uint32_t i, j;
-      bool trigger;
-    };
-    std::vector<Touch> now;
+    std::vector<Touch>& now = touches;
+    now.clear();
     for (size_t k = 0; k < candidates.size(); ++k) {
       auto [i, j] = candidates[k];
       bool trigger = indexedTrigger[i] || indexedTrigger[j];
@@ -269,8 +274,8 @@ struct PhysicsWorld::State {
     }
     std::sort(now.begin(), now.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
     std::vector<Report> out;
-    std::vector<uint64_t> keys;
-    keys.reserve(now.size());
+    std::vector<uint64_t>& keys = touchingNext;
+    keys.clear();
     for (const Touch& t : now) {
       keys.push_back(t.key);
       if (std::binary_search(touching.begin(), touching.end(), t.key)) continue;

@@ -23,7 +23,7 @@ uint64_t keyOf(int32_t cx, int32_t cz) {
 
 int32_t BroadPhase::Grid::cellOf(float v) const {
   // Clamped so that far-off shapes still get a valid cell (they share the border cells).
-  return static_cast<int32_t>(mathf::clamp(std::floor(v / cellSize_), -1e9f, 1e9f));
+  return static_cast<int32_t>(mathf::clamp(std::floor(v * perCell_), -1e9f, 1e9f));
 }
 
 void BroadPhase::Grid::clear() {
@@ -60,14 +60,15 @@ void BroadPhase::Grid::finish() {
     ++slot.count;
     e.slot = static_cast<uint32_t>(s);
   }
+  // Each slot's start first marks the end of its items; filling from the back moves it to the
+  // start and keeps the items in entry order.
   uint32_t running = 0;
   for (Slot& s : slots_) {
-    s.start = running;
     running += s.count;
+    s.start = running;
   }
   items_.resize(entries_.size());
-  std::vector<uint32_t> fill(capacity, 0);
-  for (const Entry& e : entries_) items_[slots_[e.slot].start + fill[e.slot]++] = e.index;
+  for (auto e = entries_.rbegin(); e != entries_.rend(); ++e) items_[--slots_[e->slot].start] = e->index;
 }
 
 const BroadPhase::Slot* BroadPhase::Grid::find(int32_t cx, int32_t cz) const {
@@ -139,6 +140,7 @@ void BroadPhase::build(const std::vector<Aabb>& bounds) {
   coarseMinX_.assign(n, 0);
   coarseMinZ_.assign(n, 0);
   small_.clear();
+  smallCoarse_.clear();
   large_.clear();
   huge_.clear();
   fine_.clear();
@@ -153,6 +155,7 @@ void BroadPhase::build(const std::vector<Aabb>& bounds) {
     coarseMinZ_[i] = c.z0;
     if (f.cells() <= kMaxFineCells) {
       small_.push_back(i);
+      smallCoarse_.push_back(c);
       fine_.add(i, f);
     } else if (c.cells() <= kMaxCoarseCells) {
       large_.push_back(i);
@@ -188,8 +191,9 @@ void BroadPhase::overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& ou
   pairsWithin(coarse_, coarseMinX_, coarseMinZ_);
   // Small shapes find the large ones through the coarse cells they touch.
   if (!large_.empty())
-    for (uint32_t s : small_) {
-      Range r = coarse_.rangeOf(bounds_[s]);
+    for (size_t n = 0; n < small_.size(); ++n) {
+      uint32_t s = small_[n];
+      const Range& r = smallCoarse_[n];
       for (int32_t cx = r.x0; cx <= r.x1; ++cx)
         for (int32_t cz = r.z0; cz <= r.z1; ++cz) {
           const Slot* slot = coarse_.find(cx, cz);

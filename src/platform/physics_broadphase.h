@@ -23,6 +23,9 @@ class BroadPhase {
   static constexpr long long kMaxFineCells = 16;
   // ...and one covering more coarse cells than this to the short list tested against all.
   static constexpr long long kMaxCoarseCells = 4096;
+  // Cells are found by multiplying with the inverse size, which equals the division only for
+  // powers of two.
+  static_assert(kFineCell == 2.0f && kCoarseCell == 32.0f, "cell sizes must stay powers of two");
 
   // Indexes these bounds (by position in the list). Bounds that are not finite are left out.
   void build(const std::vector<Aabb>& bounds);
@@ -49,7 +52,7 @@ class BroadPhase {
   // One grid: shape indices by cell, in a hash table rebuilt from scratch.
   class Grid {
    public:
-    explicit Grid(float cellSize) : cellSize_(cellSize) {}
+    explicit Grid(float cellSize) : cellSize_(cellSize), perCell_(1.0f / cellSize) {}
     int32_t cellOf(float v) const;
     Range rangeOf(const Aabb& b) const { return {cellOf(b.min.x), cellOf(b.max.x), cellOf(b.min.z), cellOf(b.max.z)}; }
     void clear();
@@ -70,6 +73,7 @@ class BroadPhase {
     };
     size_t findSlot(uint64_t key) const;  // the slot holding key, or the empty one where it would go
     float cellSize_;
+    float perCell_;  // 1 / cellSize_, exact for the power-of-two sizes
     std::vector<Entry> entries_;
     std::vector<Slot> slots_;
     std::vector<uint32_t> items_;
@@ -87,6 +91,7 @@ class BroadPhase {
   std::vector<int32_t> fineMinX_, fineMinZ_, coarseMinX_, coarseMinZ_;  // cell of each lower corner
   Grid fine_{kFineCell}, coarse_{kCoarseCell};
   std::vector<uint32_t> small_, large_, huge_;
+  std::vector<Range> smallCoarse_;  // the coarse cells of each small shape, by position in small_
   std::vector<uint32_t> stamps_;
   uint32_t stamp_ = 0;
   std::vector<const Slot*> rayCells_;  // scratch of alongRay
