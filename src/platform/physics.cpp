@@ -61,6 +61,28 @@ uint64_t pairKey(uint32_t s1, uint32_t s2) {
 
 bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// Pair keys in an open-addressed table; 0 marks a free place, as serials start at 1.
+class PairSet {
+ public:
+  // Empties the set, sized for up to `most` keys.
+  void reset(size_t most) {
+    size_t capacity = 16;
+    while (capacity < most * 2) capacity *= 2;
+    keys_.assign(capacity, 0);
+  }
+  void insert(uint64_t key) { keys_[place(key)] = key; }
+  bool contains(uint64_t key) const { return !keys_.empty() && keys_[place(key)] == key; }
+
+ private:
+  size_t place(uint64_t key) const {
+    size_t mask = keys_.size() - 1;
+    size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask;
+    return i;
+  }
+  std::vector<uint64_t> keys_;
+};
+
 struct Report {
   Ref<Collider> first, second;
   uint32_t firstSerial, secondSerial;
@@ -91,15 +113,13 @@ struct PhysicsWorld::State {
   std::vector<std::pair<uint32_t, uint32_t>> candidates;
   std::vector<uint32_t> bodyFirst, bodyColliders;  // colliders of each body, grouped
   std::vector<uint32_t> bodyCursor;                // scratch of the grouping
-  std::vector<uint64_t> touching;                  // pair keys, sorted
-  // Scratch of beginnings(), kept to save the allocations.
+  PairSet touching, touchingNext;  // pairs overlapping after the last step, and after this one
   struct Touch {
     uint64_t key;
     uint32_t i, j;
     bool trigger;
   };
-  std::vector<Touch> touches;
-  std::vector<uint64_t> touchingNext;
+  std::vector<Touch> begun;  // scratch of beginnings()
 
   // Contacts of the candidates, reused until one of the pair's bodies is pushed again.
   struct PairContact {
@@ -263,27 +283,26 @@ struct PhysicsWorld::State {
 
   // Overlaps that began this step, in order of the colliders' serials.
   std::vector<Report> beginnings() {
-    std::vector<Touch>& now = touches;
-    now.clear();
+    touchingNext.reset(candidates.size());
+    begun.clear();
     for (size_t k = 0; k < candidates.size(); ++k) {
       auto [i, j] = candidates[k];
       bool trigger = indexedTrigger[i] || indexedTrigger[j];
       const std::optional<detail::Contact>& c = contactOf(k);
       if (!c || (trigger && c->depth <= 0)) continue;
-      now.push_back({pairKey(indexedSerial[i], indexedSerial[j]), i, j, trigger});
+      uint64_t key = pairKey(indexedSerial[i], indexedSerial[j]);
+      touchingNext.insert(key);
+      if (!touching.contains(key)) begun.push_back({key, i, j, trigger});
     }
-    std::sort(now.begin(), now.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
+    std::swap(touching, touchingNext);
+    std::sort(begun.begin(), begun.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
     std::vector<Report> out;
-    std::vector<uint64_t>& keys = touchingNext;
-    keys.clear();
-    for (const Touch& t : now) {
-      keys.push_back(t.key);
-      if (std::binary_search(touching.begin(), touching.end(), t.key)) continue;
+    out.reserve(begun.size());
+    for (const Touch& t : begun) {
       uint32_t a = t.i, b = t.j;
       if (indexedSerial[a] > indexedSerial[b]) std::swap(a, b);
       out.push_back({indexed[a], indexed[b], indexedSerial[a], indexedSerial[b], t.trigger});
     }
-    touching.swap(keys);
     return out;
   }
 };
