@@ -81,6 +81,16 @@ void BroadPhase::Grid::cellsAlong(const Vector3& origin, const Vector3& dir, flo
                                   std::vector<const Slot*>& out) const {
   out.clear();
   if (empty()) return;
+  // A short ray within one cell (a soldier's ground test) needs no walk: that cell holds every
+  // shape it can reach.
+  if (std::isfinite(maxDistance)) {
+    Vector3 end = origin + dir * maxDistance;
+    int32_t cx = cellOf(origin.x), cz = cellOf(origin.z);
+    if (std::isfinite(end.x) && std::isfinite(end.z) && cellOf(end.x) == cx && cellOf(end.z) == cz) {
+      if (const Slot* s = find(cx, cz)) out.push_back(s);
+      return;
+    }
+  }
   // Clip the ray to the cells in use, in the ground plane.
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float t0 = 0, t1 = maxDistance;

@@ -479,3 +479,34 @@ TEST(PhysicsBroadPhase, FindsExactlyTheOverlappingPairsOfSmallAndLargeShapes) {
     }
   EXPECT_GT(crossed, 3u) << "the ray should cross a few shapes for this check to mean anything";
 }
+
+TEST(PhysicsBroadPhase, ShortRaysVisitEveryShapeTheyReach) {
+  using namespace platform::detail;
+  // Short rays, many of them inside one cell (the ground tests) and some across cell borders,
+  // over small shapes and a floor big enough for the coarse grid.
+  Random random(11);
+  std::vector<Aabb> bounds;
+  for (int i = 0; i < 400; ++i) {
+    Vector3 c{random.range(-10.0f, 10.0f), random.range(-1.0f, 2.0f), random.range(-10.0f, 10.0f)};
+    Vector3 h{random.range(0.1f, 0.6f), random.range(0.1f, 1.0f), random.range(0.1f, 0.6f)};
+    bounds.push_back({c - h, c + h});
+  }
+  bounds.push_back({{-20, -1, -20}, {20, 0, 20}});
+  BroadPhase broad;
+  broad.build(bounds);
+  size_t reached = 0;
+  for (int r = 0; r < 300; ++r) {
+    Vector3 origin{random.range(-10.0f, 10.0f), random.range(0.0f, 2.0f), random.range(-10.0f, 10.0f)};
+    Vector3 dir = r % 3 ? Vector3{0, -1, 0}
+                        : Vector3{random.range(-1.0f, 1.0f), -1, random.range(-1.0f, 1.0f)}.normalized();
+    float length = random.range(0.5f, 3.0f);
+    std::vector<uint32_t> visited;
+    broad.alongRay(origin, dir, length, [&](uint32_t i) { visited.push_back(i); });
+    for (uint32_t i = 0; i < bounds.size(); ++i)
+      if (rayTouchesAabb(bounds[i], origin, dir, length)) {
+        ++reached;
+        EXPECT_NE(std::find(visited.begin(), visited.end(), i), visited.end()) << "ray " << r << ", shape " << i;
+      }
+  }
+  EXPECT_GT(reached, 300u) << "the rays should reach shapes for this check to mean anything";
+}
