@@ -22,8 +22,12 @@ uint64_t keyOf(int32_t cx, int32_t cz) {
 // ---------------------------------------------------------------- one grid
 
 int32_t BroadPhase::Grid::cellOf(float v) const {
-  // Clamped so that far-off shapes still get a valid cell (they share the border cells).
-  return static_cast<int32_t>(mathf::clamp(std::floor(v * perCell_), -1e9f, 1e9f));
+  // Clamped so that far-off shapes still get a valid cell (they share the border cells). The
+  // bounds are whole numbers, so clamping before rounding down gives the same cell, and the
+  // rounding is done by hand: truncation, one lower for negative fractions.
+  float c = mathf::clamp(v * perCell_, -1e9f, 1e9f);
+  auto i = static_cast<int32_t>(c);
+  return static_cast<float>(i) > c ? i - 1 : i;
 }
 
 void BroadPhase::Grid::clear() {
