@@ -188,15 +188,19 @@ void BroadPhase::overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& ou
   auto emit = [&](uint32_t i, uint32_t j) { out.emplace_back(std::min(i, j), std::max(i, j)); };
   // Two shapes sharing several cells of a grid meet once: in the cell holding the corner where
   // their overlap begins.
+  // Each cell's shapes are copied side by side first, as the pair loop reads them many times.
   auto pairsWithin = [&](const Grid& grid, const std::vector<int32_t>& minX, const std::vector<int32_t>& minZ) {
     for (const Slot& s : grid.slots()) {
+      if (s.count < 2) continue;
       const uint32_t* items = grid.items(s);
-      for (uint32_t a = 0; a < s.count; ++a) {
-        uint32_t ia = items[a];
-        for (uint32_t b = a + 1; b < s.count; ++b) {
-          uint32_t ib = items[b];
-          if (std::max(minX[ia], minX[ib]) != s.cx || std::max(minZ[ia], minZ[ib]) != s.cz) continue;
-          if (bounds_[ia].overlaps(bounds_[ib])) emit(ia, ib);
+      cell_.clear();
+      for (uint32_t a = 0; a < s.count; ++a) cell_.push_back({bounds_[items[a]], minX[items[a]], minZ[items[a]], items[a]});
+      for (size_t a = 0; a < cell_.size(); ++a) {
+        const CellShape& sa = cell_[a];
+        for (size_t b = a + 1; b < cell_.size(); ++b) {
+          const CellShape& sb = cell_[b];
+          if (std::max(sa.minX, sb.minX) != s.cx || std::max(sa.minZ, sb.minZ) != s.cz) continue;
+          if (sa.bounds.overlaps(sb.bounds)) emit(sa.index, sb.index);
         }
       }
     }

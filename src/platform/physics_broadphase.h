@@ -95,6 +95,12 @@ class BroadPhase {
   std::vector<uint32_t> stamps_;
   uint32_t stamp_ = 0;
   std::vector<const Slot*> rayCells_;  // scratch of alongRay
+  struct CellShape {
+    Aabb bounds;
+    int32_t minX, minZ;  // lower corner cell in the grid at hand
+    uint32_t index;
+  };
+  std::vector<CellShape> cell_;  // scratch of overlappingPairs
 };
 
 template <class Visit>
