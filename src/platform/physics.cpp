@@ -122,11 +122,14 @@ struct PhysicsWorld::State {
   std::vector<Touch> begun;  // scratch of beginnings()
 
   // Contacts of the candidates, reused until one of the pair's bodies is pushed again.
+  // An entry counts only in the step that wrote it, so the list is not cleared every step.
   struct PairContact {
     std::optional<detail::Contact> contact;
-    uint32_t versionI = ~0u, versionJ = ~0u;
+    uint32_t versionI = 0, versionJ = 0;
+    uint32_t step = 0;
   };
   std::vector<PairContact> contacts;
+  uint32_t contactStep = 0;
   // Per body, settled when the step starts; pushes gather here and reach the transforms once.
   std::vector<char> bodyMovable, bodyPending;
   std::vector<uint32_t> bodyVersion;  // pushes so far this step
@@ -214,10 +217,11 @@ struct PhysicsWorld::State {
     auto [i, j] = candidates[k];
     PairContact& pc = contacts[k];
     uint32_t vi = versionOf(indexedBody[i]), vj = versionOf(indexedBody[j]);
-    if (pc.versionI != vi || pc.versionJ != vj) {
+    if (pc.step != contactStep || pc.versionI != vi || pc.versionJ != vj) {
       pc.contact = detail::contact(shapes[i], shapes[j], PhysicsWorld::kContactSkin);
       pc.versionI = vi;
       pc.versionJ = vj;
+      pc.step = contactStep;
     }
     return pc.contact;
   }
@@ -249,7 +253,11 @@ struct PhysicsWorld::State {
     bodyVelocity.resize(bodies.size());
     for (size_t b = 0; b < bodies.size(); ++b)
       if (bodyMovable[b]) bodyVelocity[b] = bodies[b]->velocity;
-    contacts.assign(candidates.size(), PairContact{});
+    if (++contactStep == 0) {  // wrapped: old entries could pass for new ones
+      contacts.clear();
+      contactStep = 1;
+    }
+    contacts.resize(candidates.size());
     for (int iteration = 0; iteration < kPushIterations; ++iteration) {
       bool pushed = false;
       for (size_t k = 0; k < candidates.size(); ++k) {
@@ -267,7 +275,7 @@ struct PhysicsWorld::State {
         if (mj) push(bj, n * -depth);
         // Moved apart along the normal, the pair now just touches; only a later push of one of
         // its bodies makes it worth testing again.
-        contacts[k] = {detail::Contact{n, 0.0f}, versionOf(bi), versionOf(bj)};
+        contacts[k] = {detail::Contact{n, 0.0f}, versionOf(bi), versionOf(bj), contactStep};
         pushed = true;
       }
       if (!pushed) break;

@@ -56,11 +56,7 @@ void BroadPhase::Grid::finish() {
   for (Entry& e : entries_) {
     size_t s = findSlot(e.key);
     Slot& slot = slots_[s];
-    if (slot.count == 0) {
-      slot.key = e.key;
-      slot.cx = static_cast<int32_t>(static_cast<uint32_t>(e.key >> 32));
-      slot.cz = static_cast<int32_t>(static_cast<uint32_t>(e.key));
-    }
+    if (slot.count == 0) slot.key = e.key;
     ++slot.count;
     e.slot = static_cast<uint32_t>(s);
   }
@@ -195,11 +191,12 @@ void BroadPhase::overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& ou
       const uint32_t* items = grid.items(s);
       cell_.clear();
       for (uint32_t a = 0; a < s.count; ++a) cell_.push_back({bounds_[items[a]], minX[items[a]], minZ[items[a]], items[a]});
+      const int32_t cx = s.cx(), cz = s.cz();
       for (size_t a = 0; a < cell_.size(); ++a) {
         const CellShape& sa = cell_[a];
         for (size_t b = a + 1; b < cell_.size(); ++b) {
           const CellShape& sb = cell_[b];
-          if (std::max(sa.minX, sb.minX) != s.cx || std::max(sa.minZ, sb.minZ) != s.cz) continue;
+          if (std::max(sa.minX, sb.minX) != cx || std::max(sa.minZ, sb.minZ) != cz) continue;
           if (sa.bounds.overlaps(sb.bounds)) emit(sa.index, sb.index);
         }
       }

@@ -40,9 +40,10 @@ class BroadPhase {
 
  private:
   struct Slot {
-    uint64_t key = 0;
-    int32_t cx = 0, cz = 0;
+    uint64_t key = 0;  // the cell's x in the upper half, z in the lower
     uint32_t count = 0, start = 0;  // an empty slot has no items
+    int32_t cx() const { return static_cast<int32_t>(static_cast<uint32_t>(key >> 32)); }
+    int32_t cz() const { return static_cast<int32_t>(static_cast<uint32_t>(key)); }
   };
   struct Range {
     int32_t x0, x1, z0, z1;
