@@ -8,6 +8,7 @@
 #include "app.h"
 #include "game/register_types.h"
 #include "options.h"
+#include "ui/event_log_analytics.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   game::registerAllTypes();
+  // Progress reports go to the durable event log in the user's data folder.
+  ui::useEventLogAnalytics();
   // Measured runs keep every frame's time; play keeps the last minute's.
   phalanx_app::App app(o.frames > 0 ? 0 : 3600);
   if (!app.start(o, error)) {
