@@ -60,7 +60,9 @@ const url = `http://127.0.0.1:${server.address().port}/?level=1&bot`;
 const browser = await chromium.launch({
   executablePath: chromiumOnPath(),
   headless: true,
-  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox'],
+  // Chromium refuses to start as root with its sandbox on; other users keep it.
+  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+         ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
 });
 let result = {};
 try {
