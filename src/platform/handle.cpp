@@ -3,7 +3,6 @@
 namespace platform {
 
 namespace {
-ObjectTable* g_current = nullptr;
 // Generations are unique across all tables, so a reference kept from an earlier engine (a test,
 // a previous run) can never match an object of a later one.
 uint32_t g_nextGeneration = 1;
@@ -34,12 +33,10 @@ void ObjectTable::remove(ObjectId id) {
   free_.push_back(id.index);
 }
 
-ObjectTable& ObjectTable::current() {
+ObjectTable& ObjectTable::fallback() {
   // Objects made outside any engine (plain unit tests of a value type) still get ids.
-  static ObjectTable fallback;
-  return g_current ? *g_current : fallback;
+  static ObjectTable table;
+  return table;
 }
-
-void ObjectTable::setCurrent(ObjectTable* table) { g_current = table; }
 
 }  // namespace platform

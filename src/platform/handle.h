@@ -29,11 +29,13 @@ class ObjectTable {
     return s.generation == id.generation ? s.object : nullptr;
   }
 
-  // The table Refs resolve against: the current engine's.
-  static ObjectTable& current();
-  static void setCurrent(ObjectTable* table);
+  // The table Refs resolve against: the current engine's. Inline, as every Ref read goes here.
+  static ObjectTable& current() { return current_ ? *current_ : fallback(); }
+  static void setCurrent(ObjectTable* table) { current_ = table; }
 
  private:
+  static ObjectTable& fallback();
+  inline static ObjectTable* current_ = nullptr;
   struct Slot {
     Object* object = nullptr;
     uint32_t generation = 0;
