@@ -3,13 +3,21 @@ JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 REL_DIR := build/release
 WEB_CHECK_DIR := build/web-check
+WEB_DIR := build/web
+WEB_SITE := build-web
+WEB_PORT ?= 8080
+# emcc's link step runs node tools that look for Debian's node modules here.
+export NODE_PATH := /usr/share/nodejs
 
-.PHONY: all deps test build-test web-check play bench clean
+.PHONY: all deps test build-test web-check web web-test serve-web play bench clean
 
 all: build-test
 
+# The window set (GLFW, GL, OpenAL, fonts, Xvfb) is part of both commands: the test suite runs
+# the window app under a virtual display. The web set (Chromium, the font subsetter, npm) is
+# what the browser build and its test need.
 deps:
-	@scripts/deps.sh
+	@PHALANX_DEPS_EXTRA="window web" scripts/deps.sh
 
 $(TEST_DIR)/CMakeCache.txt:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPHALANX_SANITIZE=ON
@@ -22,7 +30,22 @@ web-check: deps
 	emcmake cmake -S . -B $(WEB_CHECK_DIR) -DCMAKE_BUILD_TYPE=Release -DPHALANX_HEADLESS_ONLY=ON > /dev/null
 	cmake --build $(WEB_CHECK_DIR) -j $(JOBS) --target phalanx_core_all
 
-test: build-test web-check
+# The game in a page: build-web/ holds index.html, phalanx.js, phalanx.wasm and phalanx.data.
+web: deps
+	emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release > /dev/null
+	cmake --build $(WEB_DIR) -j $(JOBS) --target phalanx
+	rm -rf $(WEB_SITE)
+	cp -r $(WEB_DIR)/site $(WEB_SITE)
+
+serve-web: web
+	node scripts/serve-web.mjs $(WEB_SITE) $(WEB_PORT)
+
+# Plays the page in headless Chromium for a few seconds (tests/web/play.mjs).
+web-test: web
+	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
+	node tests/web/play.mjs $(WEB_SITE)
+
+test: build-test web-check web-test
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
 $(REL_DIR)/CMakeCache.txt:
@@ -33,8 +56,8 @@ bench: deps $(REL_DIR)/CMakeCache.txt
 	$(REL_DIR)/apps/phalanx-sim/phalanx-sim bench
 
 play: deps $(REL_DIR)/CMakeCache.txt
-	cmake --build $(REL_DIR) -j $(JOBS) --target phalanx-sim
-	$(REL_DIR)/apps/phalanx-sim/phalanx-sim play 0 --bot
+	cmake --build $(REL_DIR) -j $(JOBS) --target phalanx
+	$(REL_DIR)/apps/phalanx/phalanx --level 1
 
 clean:
-	rm -rf build
+	rm -rf build $(WEB_SITE) tests/web/node_modules

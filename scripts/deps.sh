@@ -12,7 +12,14 @@ packages=(
 # Extra package sets, e.g. PHALANX_DEPS_EXTRA="window" from the play target.
 for extra in ${PHALANX_DEPS_EXTRA:-}; do
   case "$extra" in
-    window) packages+=(libglfw3-dev libgl-dev libopenal-dev fonts-dejavu-core xvfb xauth) ;;
+    # libglx-mesa0 and libgl1-mesa-dri draw on a machine without a GPU (and under Xvfb).
+    window) packages+=(libglfw3-dev libgl-dev libglx-mesa0 libgl1-mesa-dri libopenal-dev fonts-dejavu-core xvfb xauth) ;;
+    # The browser build and its test: Chromium, the font subsetter, the font itself; npm only
+    # where no npm came with the installed node (Debian's npm would replace it).
+    web)
+      packages+=(chromium fonttools fonts-dejavu-core)
+      command -v npm > /dev/null || packages+=(npm)
+      ;;
     *) echo "deps: unknown package set '$extra'" >&2; exit 2 ;;
   esac
 done

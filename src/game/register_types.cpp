@@ -6,6 +6,7 @@
 #include "finale/register_types.h"
 #include "gates/register_types.h"
 #include "platform/builtin_types.h"
+#include "traps/register_types.h"
 #include "ui/register_types.h"
 #include "units/fight_types.h"
 #include "units/register_types.h"
@@ -25,6 +26,7 @@ void registerAllTypes() {
   ui::registerUiTypes();
   units::registerFightTypes();
   crowd::registerFormationShiftOps();
+  traps::registerTrapsTypes();
 }
 
 }  // namespace game

@@ -110,10 +110,20 @@ std::vector<std::string> animatorOverrideNames() {
 
 // ---------------------------------------------------------------- Animator
 
-const AnimatorState* Animator::stateInfo() const {
-  if (!controller) return nullptr;
-  if (const AnimatorState* s = controller->state(state_)) return s;
-  return controller->states.empty() ? nullptr : &controller->states.front();
+const Animator::Resolved& Animator::resolved() const {
+  Resolved& r = resolved_;
+  if (r.valid && r.controller == controller && r.overrides == overrides) return r;
+  r = Resolved{controller, overrides};
+  r.valid = true;
+  if (!controller) return r;
+  r.state = controller->state(state_);
+  if (!r.state && !controller->states.empty()) r.state = &controller->states.front();
+  if (!r.state) return r;
+  r.clipName = &r.state->clip;
+  if (overrides)
+    if (auto it = overrides->clips.find(r.state->clip); it != overrides->clips.end()) r.clipName = &it->second;
+  r.clip = findAnimationClip(*r.clipName);
+  return r;
 }
 
 const std::string& Animator::currentState() const {
@@ -124,6 +134,7 @@ const std::string& Animator::currentState() const {
 
 void Animator::enter(const std::string& state, float normalizedTime) {
   state_ = state;
+  resolved_.valid = false;
   normalizedTime_ = normalizedTime;
 }
 
@@ -168,24 +179,23 @@ int Animator::triggerCount(const std::string& name) const {
 }
 
 std::string Animator::currentClip() const {
-  const AnimatorState* s = stateInfo();
-  if (!s) return {};
-  if (overrides)
-    if (auto it = overrides->clips.find(s->clip); it != overrides->clips.end()) return it->second;
-  return s->clip;
+  const Resolved& r = resolved();
+  return r.clipName ? *r.clipName : std::string();
 }
 
 float Animator::clipPhase() const {
-  const AnimatorState* s = stateInfo();
+  const Resolved& r = resolved();
+  const AnimatorState* s = r.state;
   if (!s) return 0.0f;
-  const AnimationClip* clip = findAnimationClip(currentClip());
+  const AnimationClip* clip = r.clip;
   if (clip && !clip->loop) return std::min(normalizedTime_, 1.0f);
   float t = normalizedTime_ + (s->cycleOffsetParam.empty() ? 0.0f : getFloat(s->cycleOffsetParam));
   return t - std::floor(t);
 }
 
 void Animator::runTransitions() {
-  const std::string from = currentState();
+  // A name inside the controller, which entering a state leaves alone.
+  const std::string& from = currentState();
   for (const AnimatorTransition& tr : controller->transitions) {
     if (!tr.from.empty() ? tr.from != from : tr.to == from) continue;
     bool holds = false;
@@ -207,9 +217,10 @@ void Animator::onFrame() {
   // Frozen time (time scale 0) freezes the poses and the state machine with them.
   if (!controller || dt <= 0.0f) return;
   runTransitions();
-  const AnimatorState* s = stateInfo();
+  const Resolved& r = resolved();
+  const AnimatorState* s = r.state;
   if (!s) return;
-  const AnimationClip* clip = findAnimationClip(currentClip());
+  const AnimationClip* clip = r.clip;
   float length = clip && clip->length > 0.0f ? clip->length : 1.0f;
   float speed = s->speedParam.empty() ? 1.0f : getFloat(s->speedParam);
   normalizedTime_ += dt * speed / length;

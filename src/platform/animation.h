@@ -99,10 +99,22 @@ class Animator : public Component {
   void onFrame() override;
 
  private:
-  const AnimatorState* stateInfo() const;
+  // The state playing and its clip after overrides, looked up by name once and kept while the
+  // controller, the override set and the state stay the same.
+  struct Resolved {
+    AnimatorControllerRef controller;  // held, so the pointers below stay valid and the check exact
+    AnimatorOverrideRef overrides;
+    const AnimatorState* state = nullptr;
+    const std::string* clipName = nullptr;  // inside the controller or the override set
+    const AnimationClip* clip = nullptr;
+    bool valid = false;
+  };
+  const Resolved& resolved() const;
+  const AnimatorState* stateInfo() const { return resolved().state; }
   void enter(const std::string& state, float normalizedTime);
   void runTransitions();
 
+  mutable Resolved resolved_;
   std::string state_;
   float normalizedTime_ = 0;
   std::map<std::string, float> floats_;

@@ -49,10 +49,17 @@ Engine::~Engine() {
   roots_.clear();
   templates_.clear();
   owned_.clear();
+  serviceBySlot_.clear();
   services_.clear();
+  serviceBySlot_.clear();  // in case a service asked for another while going
   runStaticResets(false);
   g_engine = previousEngine_;
   ObjectTable::setCurrent(previousTable_ == &table_ ? nullptr : previousTable_);
+}
+
+size_t Engine::newServiceSlot() {
+  static size_t next = 0;
+  return next++;
 }
 
 Engine& Engine::current() {

@@ -143,15 +143,23 @@ class Engine {
   // ---- services
   template <class S>
   S& service() {
+    // Game code asks for services on every object every frame: a numbered slot per service type
+    // spares it the lookup by type name.
+    static const size_t slot = newServiceSlot();
+    if (slot < serviceBySlot_.size() && serviceBySlot_[slot]) return static_cast<S&>(*serviceBySlot_[slot]);
     auto it = services_.find(typeid(S));
+    EngineService* found;
     if (it == services_.end()) {
       auto s = std::make_unique<S>(*this);
-      S& ref = *s;
-      serviceOrder_.push_back(s.get());
+      found = s.get();
+      serviceOrder_.push_back(found);
       services_.emplace(typeid(S), std::move(s));
-      return ref;
+    } else {
+      found = it->second.get();
     }
-    return static_cast<S&>(*it->second);
+    if (serviceBySlot_.size() <= slot) serviceBySlot_.resize(slot + 1, nullptr);
+    serviceBySlot_[slot] = found;
+    return static_cast<S&>(*found);
   }
 
   // Lifecycle plumbing used by GameObject and Component.
@@ -211,6 +219,8 @@ class Engine {
   unsigned long long hierarchyVersion_ = 0;
   std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
   std::vector<EngineService*> serviceOrder_;
+  std::vector<EngineService*> serviceBySlot_;  // by the slot number of each service type
+  static size_t newServiceSlot();
 };
 
 // Class fields (statics) that must not outlive their level: registered resets run at every level

@@ -29,7 +29,7 @@ class ObjectTable {
     return s.generation == id.generation ? s.object : nullptr;
   }
 
-  // The table Refs resolve against: the current engine's. Inline, as every Ref read goes here.
+  // The table Refs resolve against: the current engine's. Inline, as every Ref read asks.
   static ObjectTable& current() { return current_ ? *current_ : fallback(); }
   static void setCurrent(ObjectTable* table) { current_ = table; }
 

@@ -12,12 +12,6 @@ float mathf::repeatDegrees(float degrees) {
   return r;
 }
 
-Vector3 Vector3::normalized() const {
-  float m = magnitude();
-  if (m > 1e-5f) return *this / m;
-  return zero();
-}
-
 Vector3 Vector3::moveTowards(const Vector3& current, const Vector3& target, float maxDistance) {
   Vector3 d = target - current;
   float sq = d.sqrMagnitude();
@@ -46,19 +40,6 @@ Quaternion Quaternion::normalized() const {
   float m = std::sqrt(dot(*this, *this));
   if (m < 1e-12f) return identity();
   return {x / m, y / m, z / m, w / m};
-}
-
-Quaternion Quaternion::operator*(const Quaternion& o) const {
-  return {w * o.x + x * o.w + y * o.z - z * o.y,
-          w * o.y - x * o.z + y * o.w + z * o.x,
-          w * o.z + x * o.y - y * o.x + z * o.w,
-          w * o.w - x * o.x - y * o.y - z * o.z};
-}
-
-Vector3 Quaternion::operator*(const Vector3& v) const {
-  Vector3 u{x, y, z};
-  Vector3 t = Vector3::cross(u, v) * 2.0f;
-  return v + t * w + Vector3::cross(u, t);
 }
 
 Quaternion Quaternion::lookRotation(const Vector3& forward, const Vector3& up) {

@@ -69,6 +69,13 @@ struct Vector3 {
 
 inline Vector3 operator*(float s, const Vector3& v) { return v * s; }
 
+// Inline: the transforms and the collision layer use these on every object every frame.
+inline Vector3 Vector3::normalized() const {
+  float m = magnitude();
+  if (m > 1e-5f) return *this / m;
+  return zero();
+}
+
 // A rotation. Euler angles are degrees applied about z, then x, then y.
 struct Quaternion {
   float x = 0, y = 0, z = 0, w = 1;
@@ -100,5 +107,18 @@ struct Quaternion {
   bool operator==(const Quaternion& o) const { return std::fabs(dot(*this, o)) > 1.0f - 1e-6f; }
   bool operator!=(const Quaternion& o) const { return !(*this == o); }
 };
+
+inline Quaternion Quaternion::operator*(const Quaternion& o) const {
+  return {w * o.x + x * o.w + y * o.z - z * o.y,
+          w * o.y - x * o.z + y * o.w + z * o.x,
+          w * o.z + x * o.y - y * o.x + z * o.w,
+          w * o.w - x * o.x - y * o.y - z * o.z};
+}
+
+inline Vector3 Quaternion::operator*(const Vector3& v) const {
+  Vector3 u{x, y, z};
+  Vector3 t = Vector3::cross(u, v) * 2.0f;
+  return v + t * w + Vector3::cross(u, t);
+}
 
 }  // namespace platform

@@ -61,6 +61,28 @@ uint64_t pairKey(uint32_t s1, uint32_t s2) {
 
 bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// Pair keys in an open-addressed table; 0 marks a free place, as serials start at 1.
+class PairSet {
+ public:
+  // Empties the set, sized for up to `most` keys.
+  void reset(size_t most) {
+    size_t capacity = 16;
+    while (capacity < most * 2) capacity *= 2;
+    keys_.assign(capacity, 0);
+  }
+  void insert(uint64_t key) { keys_[place(key)] = key; }
+  bool contains(uint64_t key) const { return !keys_.empty() && keys_[place(key)] == key; }
+
+ private:
+  size_t place(uint64_t key) const {
+    size_t mask = keys_.size() - 1;
+    size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask;
+    return i;
+  }
+  std::vector<uint64_t> keys_;
+};
+
 struct Report {
   Ref<Collider> first, second;
   uint32_t firstSerial, secondSerial;
@@ -86,16 +108,28 @@ struct PhysicsWorld::State {
   bool indexBuilt = false;
   std::vector<std::pair<Ref<Collider>, uint32_t>> unindexed;  // started since
 
+  std::vector<std::pair<RaycastHit, uint32_t>> rayFound;  // scratch of raycastAll
+
   std::vector<std::pair<uint32_t, uint32_t>> candidates;
   std::vector<uint32_t> bodyFirst, bodyColliders;  // colliders of each body, grouped
-  std::vector<uint64_t> touching;                  // pair keys, sorted
+  std::vector<uint32_t> bodyCursor;                // scratch of the grouping
+  PairSet touching, touchingNext;  // pairs overlapping after the last step, and after this one
+  struct Touch {
+    uint64_t key;
+    uint32_t i, j;
+    bool trigger;
+  };
+  std::vector<Touch> begun;  // scratch of beginnings()
 
   // Contacts of the candidates, reused until one of the pair's bodies is pushed again.
+  // An entry counts only in the step that wrote it, so the list is not cleared every step.
   struct PairContact {
     std::optional<detail::Contact> contact;
-    uint32_t versionI = ~0u, versionJ = ~0u;
+    uint32_t versionI = 0, versionJ = 0;
+    uint32_t step = 0;
   };
   std::vector<PairContact> contacts;
+  uint32_t contactStep = 0;
   // Per body, settled when the step starts; pushes gather here and reach the transforms once.
   std::vector<char> bodyMovable, bodyPending;
   std::vector<uint32_t> bodyVersion;  // pushes so far this step
@@ -172,9 +206,9 @@ struct PhysicsWorld::State {
       if (b >= 0) ++bodyFirst[static_cast<size_t>(b) + 1];
     for (size_t i = 1; i < bodyFirst.size(); ++i) bodyFirst[i] += bodyFirst[i - 1];
     bodyColliders.resize(bodyFirst.back());
-    std::vector<uint32_t> cursor(bodyFirst.begin(), bodyFirst.end() - 1);
+    bodyCursor.assign(bodyFirst.begin(), bodyFirst.end() - 1);
     for (uint32_t i = 0; i < indexedBody.size(); ++i)
-      if (indexedBody[i] >= 0) bodyColliders[cursor[static_cast<size_t>(indexedBody[i])]++] = i;
+      if (indexedBody[i] >= 0) bodyColliders[bodyCursor[static_cast<size_t>(indexedBody[i])]++] = i;
   }
 
   uint32_t versionOf(int32_t body) const { return body >= 0 ? bodyVersion[static_cast<size_t>(body)] : 0; }
@@ -183,10 +217,11 @@ struct PhysicsWorld::State {
     auto [i, j] = candidates[k];
     PairContact& pc = contacts[k];
     uint32_t vi = versionOf(indexedBody[i]), vj = versionOf(indexedBody[j]);
-    if (pc.versionI != vi || pc.versionJ != vj) {
+    if (pc.step != contactStep || pc.versionI != vi || pc.versionJ != vj) {
       pc.contact = detail::contact(shapes[i], shapes[j], PhysicsWorld::kContactSkin);
       pc.versionI = vi;
       pc.versionJ = vj;
+      pc.step = contactStep;
     }
     return pc.contact;
   }
@@ -218,7 +253,11 @@ struct PhysicsWorld::State {
     bodyVelocity.resize(bodies.size());
     for (size_t b = 0; b < bodies.size(); ++b)
       if (bodyMovable[b]) bodyVelocity[b] = bodies[b]->velocity;
-    contacts.assign(candidates.size(), PairContact{});
+    if (++contactStep == 0) {  // wrapped: old entries could pass for new ones
+      contacts.clear();
+      contactStep = 1;
+    }
+    contacts.resize(candidates.size());
     for (int iteration = 0; iteration < kPushIterations; ++iteration) {
       bool pushed = false;
       for (size_t k = 0; k < candidates.size(); ++k) {
@@ -236,7 +275,7 @@ struct PhysicsWorld::State {
         if (mj) push(bj, n * -depth);
         // Moved apart along the normal, the pair now just touches; only a later push of one of
         // its bodies makes it worth testing again.
-        contacts[k] = {detail::Contact{n, 0.0f}, versionOf(bi), versionOf(bj)};
+        contacts[k] = {detail::Contact{n, 0.0f}, versionOf(bi), versionOf(bj), contactStep};
         pushed = true;
       }
       if (!pushed) break;
@@ -244,33 +283,34 @@ struct PhysicsWorld::State {
     applyPushes();
   }
 
+  // Calls hit(collider, distance, serial) for every collider the ray enters, in no set order,
+  // until hit returns false.
+  template <class Hit>
+  void alongRay(unsigned long long tree, const Vector3& origin, const Vector3& dir, float maxDistance, int layerMask,
+                Hit&& hit);
+
   // Overlaps that began this step, in order of the colliders' serials.
   std::vector<Report> beginnings() {
-    struct Touch {
-      uint64_t key;
-      uint32_t i, j;
-      bool trigger;
-    };
-    std::vector<Touch> now;
+    touchingNext.reset(candidates.size());
+    begun.clear();
     for (size_t k = 0; k < candidates.size(); ++k) {
       auto [i, j] = candidates[k];
       bool trigger = indexedTrigger[i] || indexedTrigger[j];
       const std::optional<detail::Contact>& c = contactOf(k);
       if (!c || (trigger && c->depth <= 0)) continue;
-      now.push_back({pairKey(indexedSerial[i], indexedSerial[j]), i, j, trigger});
+      uint64_t key = pairKey(indexedSerial[i], indexedSerial[j]);
+      touchingNext.insert(key);
+      if (!touching.contains(key)) begun.push_back({key, i, j, trigger});
     }
-    std::sort(now.begin(), now.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
+    std::swap(touching, touchingNext);
+    std::sort(begun.begin(), begun.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
     std::vector<Report> out;
-    std::vector<uint64_t> keys;
-    keys.reserve(now.size());
-    for (const Touch& t : now) {
-      keys.push_back(t.key);
-      if (std::binary_search(touching.begin(), touching.end(), t.key)) continue;
+    out.reserve(begun.size());
+    for (const Touch& t : begun) {
       uint32_t a = t.i, b = t.j;
       if (indexedSerial[a] > indexedSerial[b]) std::swap(a, b);
       out.push_back({indexed[a], indexed[b], indexedSerial[a], indexedSerial[b], t.trigger});
     }
-    touching.swap(keys);
     return out;
   }
 };
@@ -393,36 +433,68 @@ void PhysicsWorld::physicsStep() {
       tell(r.second, r.secondSerial, r.first, r.firstSerial, r.trigger);
 }
 
+template <class Hit>
+void PhysicsWorld::State::alongRay(unsigned long long tree, const Vector3& origin, const Vector3& dir, float maxDistance,
+                                   int layerMask, Hit&& hit) {
+  if (!indexBuilt || unindexed.size() > kMaxUnindexed) rebuildIndex(tree);
+  // A hit the visitor turned down lets the walk go on; one it took ends it when it says so.
+  auto consider = [&](Collider& c, const WorldShape& shape, uint32_t serial) {
+    int layer = c.gameObject().layer();
+    if (layer < 0 || layer > 31 || ((static_cast<uint32_t>(layerMask) >> layer) & 1u) == 0) return true;
+    std::optional<float> t = detail::rayEntry(shape, origin, dir, maxDistance);
+    return !t || hit(c, *t, serial);
+  };
+  bool more = true;
+  broad.alongRay(origin, dir, maxDistance, [&](uint32_t i) {
+    Collider* c = indexed[i].get();
+    if (c && c->link_.serial == indexedSerial[i] && !c->destroyPending()) more = consider(*c, shapes[i], indexedSerial[i]);
+    return more;
+  });
+  for (size_t k = 0; more && k < unindexed.size(); ++k) {
+    Collider* c = unindexed[k].first.get();
+    uint32_t serial = unindexed[k].second;
+    if (c && c->link_.serial == serial && !c->destroyPending()) more = consider(*c, shapeOf(*c), serial);
+  }
+}
+
+namespace {
+
+bool usableRay(const Vector3& origin, const Vector3& dir, float maxDistance) {
+  return finite(origin) && finite(dir) && dir != Vector3::zero() && maxDistance >= 0;
+}
+
+}  // namespace
+
 std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                                  int layerMask) {
   std::vector<RaycastHit> hits;
   Vector3 dir = direction.normalized();
-  if (!finite(origin) || !finite(dir) || dir == Vector3::zero() || !(maxDistance >= 0)) return hits;
+  if (!usableRay(origin, dir, maxDistance)) return hits;
   State& s = *state_;
-  if (!s.indexBuilt || s.unindexed.size() > kMaxUnindexed) s.rebuildIndex(engine_.hierarchyVersion());
-
-  std::vector<std::pair<RaycastHit, uint32_t>> found;  // with the serial, to order equal distances
-  auto consider = [&](Collider& c, const WorldShape& shape) {
-    int layer = c.gameObject().layer();
-    if (layer < 0 || layer > 31 || ((static_cast<uint32_t>(layerMask) >> layer) & 1u) == 0) return;
-    std::optional<float> t = detail::rayEntry(shape, origin, dir, maxDistance);
-    if (!t) return;
-    found.push_back({{&c, &c.gameObject(), *t, origin + dir * *t}, c.link_.serial});
-  };
-  s.broad.alongRay(origin, dir, maxDistance, [&](uint32_t i) {
-    Collider* c = s.indexed[i].get();
-    if (c && c->link_.serial == s.indexedSerial[i] && !c->destroyPending()) consider(*c, s.shapes[i]);
+  auto& found = s.rayFound;  // with the serial, to order equal distances
+  found.clear();
+  s.alongRay(engine_.hierarchyVersion(), origin, dir, maxDistance, layerMask, [&](Collider& c, float t, uint32_t serial) {
+    found.push_back({{&c, &c.gameObject(), t, origin + dir * t}, serial});
+    return true;
   });
-  for (auto& [ref, serial] : s.unindexed) {
-    Collider* c = ref.get();
-    if (c && c->link_.serial == serial && !c->destroyPending()) consider(*c, shapeOf(*c));
-  }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     return a.first.distance != b.first.distance ? a.first.distance < b.first.distance : a.second < b.second;
   });
   hits.reserve(found.size());
   for (auto& f : found) hits.push_back(f.first);
   return hits;
+}
+
+bool PhysicsWorld::raycastAny(const Vector3& origin, const Vector3& direction, float maxDistance,
+                              const GameObject* except, int layerMask) {
+  Vector3 dir = direction.normalized();
+  if (!usableRay(origin, dir, maxDistance)) return false;
+  bool any = false;
+  state_->alongRay(engine_.hierarchyVersion(), origin, dir, maxDistance, layerMask, [&](Collider& c, float, uint32_t) {
+    any = &c.gameObject() != except;
+    return !any;
+  });
+  return any;
 }
 
 // ---------------------------------------------------------------- registration

@@ -110,6 +110,10 @@ class PhysicsWorld : public EngineService {
   // this frame, whichever came later; colliders started since are seen where they are now.
   std::vector<RaycastHit> raycastAll(const Vector3& origin, const Vector3& direction, float maxDistance,
                                      int layerMask = kDefaultRayMask);
+  // Whether raycastAll would return a hit on an object other than `except` (nullptr: any hit);
+  // stops at the first such hit, so a ground test costs a fraction of the full query.
+  bool raycastAny(const Vector3& origin, const Vector3& direction, float maxDistance, const GameObject* except = nullptr,
+                  int layerMask = kDefaultRayMask);
 
   // Moves bodies, pushes dynamic ones out of solid overlaps, then reports beginning overlaps.
   void physicsStep() override;

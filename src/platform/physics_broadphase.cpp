@@ -22,8 +22,12 @@ uint64_t keyOf(int32_t cx, int32_t cz) {
 // ---------------------------------------------------------------- one grid
 
 int32_t BroadPhase::Grid::cellOf(float v) const {
-  // Clamped so that far-off shapes still get a valid cell (they share the border cells).
-  return static_cast<int32_t>(mathf::clamp(std::floor(v / cellSize_), -1e9f, 1e9f));
+  // Clamped so that far-off shapes still get a valid cell (they share the border cells). The
+  // bounds are whole numbers, so clamping before rounding down gives the same cell, and the
+  // rounding is done by hand: truncation, one lower for negative fractions.
+  float c = mathf::clamp(v * perCell_, -1e9f, 1e9f);
+  auto i = static_cast<int32_t>(c);
+  return static_cast<float>(i) > c ? i - 1 : i;
 }
 
 void BroadPhase::Grid::clear() {
@@ -52,22 +56,19 @@ void BroadPhase::Grid::finish() {
   for (Entry& e : entries_) {
     size_t s = findSlot(e.key);
     Slot& slot = slots_[s];
-    if (slot.count == 0) {
-      slot.key = e.key;
-      slot.cx = static_cast<int32_t>(static_cast<uint32_t>(e.key >> 32));
-      slot.cz = static_cast<int32_t>(static_cast<uint32_t>(e.key));
-    }
+    if (slot.count == 0) slot.key = e.key;
     ++slot.count;
     e.slot = static_cast<uint32_t>(s);
   }
+  // Each slot's start first marks the end of its items; filling from the back moves it to the
+  // start and keeps the items in entry order.
   uint32_t running = 0;
   for (Slot& s : slots_) {
-    s.start = running;
     running += s.count;
+    s.start = running;
   }
   items_.resize(entries_.size());
-  std::vector<uint32_t> fill(capacity, 0);
-  for (const Entry& e : entries_) items_[slots_[e.slot].start + fill[e.slot]++] = e.index;
+  for (auto e = entries_.rbegin(); e != entries_.rend(); ++e) items_[--slots_[e->slot].start] = e->index;
 }
 
 const BroadPhase::Slot* BroadPhase::Grid::find(int32_t cx, int32_t cz) const {
@@ -76,9 +77,20 @@ const BroadPhase::Slot* BroadPhase::Grid::find(int32_t cx, int32_t cz) const {
   return s.count == 0 ? nullptr : &s;
 }
 
-void BroadPhase::Grid::walk(const Vector3& origin, const Vector3& dir, float maxDistance,
-                            const std::function<void(const Slot&)>& fn) const {
+void BroadPhase::Grid::cellsAlong(const Vector3& origin, const Vector3& dir, float maxDistance,
+                                  std::vector<const Slot*>& out) const {
+  out.clear();
   if (empty()) return;
+  // A short ray within one cell (a soldier's ground test) needs no walk: that cell holds every
+  // shape it can reach.
+  if (std::isfinite(maxDistance)) {
+    Vector3 end = origin + dir * maxDistance;
+    int32_t cx = cellOf(origin.x), cz = cellOf(origin.z);
+    if (std::isfinite(end.x) && std::isfinite(end.z) && cellOf(end.x) == cx && cellOf(end.z) == cz) {
+      if (const Slot* s = find(cx, cz)) out.push_back(s);
+      return;
+    }
+  }
   // Clip the ray to the cells in use, in the ground plane.
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float t0 = 0, t1 = maxDistance;
@@ -112,7 +124,7 @@ void BroadPhase::Grid::walk(const Vector3& origin, const Vector3& dir, float max
   }
   long long budget = (static_cast<long long>(used_.x1) - used_.x0) + (static_cast<long long>(used_.z1) - used_.z0) + 3;
   for (; budget > 0; --budget) {
-    if (const Slot* s = find(c[0], c[1])) fn(*s);
+    if (const Slot* s = find(c[0], c[1])) out.push_back(s);
     int axis = tMax[0] < tMax[1] ? 0 : 1;
     if (!std::isfinite(tMax[axis]) || tMax[axis] > t1) break;
     c[axis] += step[axis];
@@ -138,6 +150,7 @@ void BroadPhase::build(const std::vector<Aabb>& bounds) {
   coarseMinX_.assign(n, 0);
   coarseMinZ_.assign(n, 0);
   small_.clear();
+  smallCoarse_.clear();
   large_.clear();
   huge_.clear();
   fine_.clear();
@@ -152,6 +165,7 @@ void BroadPhase::build(const std::vector<Aabb>& bounds) {
     coarseMinZ_[i] = c.z0;
     if (f.cells() <= kMaxFineCells) {
       small_.push_back(i);
+      smallCoarse_.push_back(c);
       fine_.add(i, f);
     } else if (c.cells() <= kMaxCoarseCells) {
       large_.push_back(i);
@@ -170,15 +184,20 @@ void BroadPhase::overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& ou
   auto emit = [&](uint32_t i, uint32_t j) { out.emplace_back(std::min(i, j), std::max(i, j)); };
   // Two shapes sharing several cells of a grid meet once: in the cell holding the corner where
   // their overlap begins.
+  // Each cell's shapes are copied side by side first, as the pair loop reads them many times.
   auto pairsWithin = [&](const Grid& grid, const std::vector<int32_t>& minX, const std::vector<int32_t>& minZ) {
     for (const Slot& s : grid.slots()) {
+      if (s.count < 2) continue;
       const uint32_t* items = grid.items(s);
-      for (uint32_t a = 0; a < s.count; ++a) {
-        uint32_t ia = items[a];
-        for (uint32_t b = a + 1; b < s.count; ++b) {
-          uint32_t ib = items[b];
-          if (std::max(minX[ia], minX[ib]) != s.cx || std::max(minZ[ia], minZ[ib]) != s.cz) continue;
-          if (bounds_[ia].overlaps(bounds_[ib])) emit(ia, ib);
+      cell_.clear();
+      for (uint32_t a = 0; a < s.count; ++a) cell_.push_back({bounds_[items[a]], minX[items[a]], minZ[items[a]], items[a]});
+      const int32_t cx = s.cx(), cz = s.cz();
+      for (size_t a = 0; a < cell_.size(); ++a) {
+        const CellShape& sa = cell_[a];
+        for (size_t b = a + 1; b < cell_.size(); ++b) {
+          const CellShape& sb = cell_[b];
+          if (std::max(sa.minX, sb.minX) != cx || std::max(sa.minZ, sb.minZ) != cz) continue;
+          if (sa.bounds.overlaps(sb.bounds)) emit(sa.index, sb.index);
         }
       }
     }
@@ -187,8 +206,9 @@ void BroadPhase::overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& ou
   pairsWithin(coarse_, coarseMinX_, coarseMinZ_);
   // Small shapes find the large ones through the coarse cells they touch.
   if (!large_.empty())
-    for (uint32_t s : small_) {
-      Range r = coarse_.rangeOf(bounds_[s]);
+    for (size_t n = 0; n < small_.size(); ++n) {
+      uint32_t s = small_[n];
+      const Range& r = smallCoarse_[n];
       for (int32_t cx = r.x0; cx <= r.x1; ++cx)
         for (int32_t cz = r.z0; cz <= r.z1; ++cz) {
           const Slot* slot = coarse_.find(cx, cz);
@@ -209,19 +229,6 @@ void BroadPhase::overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& ou
     for (size_t hj = hi + 1; hj < huge_.size(); ++hj)
       if (bounds_[h].overlaps(bounds_[huge_[hj]])) emit(h, huge_[hj]);
   }
-}
-
-void BroadPhase::alongRay(const Vector3& origin, const Vector3& dir, float maxDistance,
-                          const std::function<void(uint32_t)>& visit) {
-  for (uint32_t h : huge_)
-    if (rayTouchesAabb(bounds_[h], origin, dir, maxDistance)) visit(h);
-  nextStamp();
-  for (const Grid* grid : {&coarse_, &fine_})
-    grid->walk(origin, dir, maxDistance, [&](const Slot& s) {
-      const uint32_t* items = grid->items(s);
-      for (uint32_t k = 0; k < s.count; ++k)
-        if (firstVisit(items[k]) && rayTouchesAabb(bounds_[items[k]], origin, dir, maxDistance)) visit(items[k]);
-    });
 }
 
 }  // namespace platform::detail

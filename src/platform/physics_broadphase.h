@@ -7,7 +7,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,6 +23,9 @@ class BroadPhase {
   static constexpr long long kMaxFineCells = 16;
   // ...and one covering more coarse cells than this to the short list tested against all.
   static constexpr long long kMaxCoarseCells = 4096;
+  // Cells are found by multiplying with the inverse size, which equals the division only for
+  // powers of two.
+  static_assert(kFineCell == 2.0f && kCoarseCell == 32.0f, "cell sizes must stay powers of two");
 
   // Indexes these bounds (by position in the list). Bounds that are not finite are left out.
   void build(const std::vector<Aabb>& bounds);
@@ -31,14 +34,16 @@ class BroadPhase {
   void overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& out);
 
   // Calls visit(i) once for every indexed shape whose bounds the ray may reach; dir is unit and
-  // maxDistance may be infinite.
-  void alongRay(const Vector3& origin, const Vector3& dir, float maxDistance, const std::function<void(uint32_t)>& visit);
+  // maxDistance may be infinite. A visitor returning bool stops the walk by returning false.
+  template <class Visit>
+  void alongRay(const Vector3& origin, const Vector3& dir, float maxDistance, Visit&& visit);
 
  private:
   struct Slot {
-    uint64_t key = 0;
-    int32_t cx = 0, cz = 0;
+    uint64_t key = 0;  // the cell's x in the upper half, z in the lower
     uint32_t count = 0, start = 0;  // an empty slot has no items
+    int32_t cx() const { return static_cast<int32_t>(static_cast<uint32_t>(key >> 32)); }
+    int32_t cz() const { return static_cast<int32_t>(static_cast<uint32_t>(key)); }
   };
   struct Range {
     int32_t x0, x1, z0, z1;
@@ -48,7 +53,7 @@ class BroadPhase {
   // One grid: shape indices by cell, in a hash table rebuilt from scratch.
   class Grid {
    public:
-    explicit Grid(float cellSize) : cellSize_(cellSize) {}
+    explicit Grid(float cellSize) : cellSize_(cellSize), perCell_(1.0f / cellSize) {}
     int32_t cellOf(float v) const;
     Range rangeOf(const Aabb& b) const { return {cellOf(b.min.x), cellOf(b.max.x), cellOf(b.min.z), cellOf(b.max.z)}; }
     void clear();
@@ -58,8 +63,8 @@ class BroadPhase {
     const std::vector<Slot>& slots() const { return slots_; }
     const uint32_t* items(const Slot& s) const { return items_.data() + s.start; }
     bool empty() const { return used_.x0 > used_.x1; }
-    // Calls fn(slot) for the cells in use that the ray crosses, nearest first.
-    void walk(const Vector3& origin, const Vector3& dir, float maxDistance, const std::function<void(const Slot&)>& fn) const;
+    // The cells in use that the ray crosses, nearest first, into `out` (cleared first).
+    void cellsAlong(const Vector3& origin, const Vector3& dir, float maxDistance, std::vector<const Slot*>& out) const;
 
    private:
     struct Entry {
@@ -69,6 +74,7 @@ class BroadPhase {
     };
     size_t findSlot(uint64_t key) const;  // the slot holding key, or the empty one where it would go
     float cellSize_;
+    float perCell_;  // 1 / cellSize_, exact for the power-of-two sizes
     std::vector<Entry> entries_;
     std::vector<Slot> slots_;
     std::vector<uint32_t> items_;
@@ -86,8 +92,41 @@ class BroadPhase {
   std::vector<int32_t> fineMinX_, fineMinZ_, coarseMinX_, coarseMinZ_;  // cell of each lower corner
   Grid fine_{kFineCell}, coarse_{kCoarseCell};
   std::vector<uint32_t> small_, large_, huge_;
+  std::vector<Range> smallCoarse_;  // the coarse cells of each small shape, by position in small_
   std::vector<uint32_t> stamps_;
   uint32_t stamp_ = 0;
+  std::vector<const Slot*> rayCells_;  // scratch of alongRay
+  struct CellShape {
+    Aabb bounds;
+    int32_t minX, minZ;  // lower corner cell in the grid at hand
+    uint32_t index;
+  };
+  std::vector<CellShape> cell_;  // scratch of overlappingPairs
 };
+
+template <class Visit>
+void BroadPhase::alongRay(const Vector3& origin, const Vector3& dir, float maxDistance, Visit&& visit) {
+  // Visits one shape; false when the visitor asked to stop.
+  auto call = [&](uint32_t i) {
+    if constexpr (std::is_same_v<std::invoke_result_t<Visit&, uint32_t>, bool>) {
+      return visit(i);
+    } else {
+      visit(i);
+      return true;
+    }
+  };
+  for (uint32_t h : huge_)
+    if (rayTouchesAabb(bounds_[h], origin, dir, maxDistance) && !call(h)) return;
+  nextStamp();
+  for (const Grid* grid : {&coarse_, &fine_}) {
+    grid->cellsAlong(origin, dir, maxDistance, rayCells_);
+    for (const Slot* s : rayCells_) {
+      const uint32_t* items = grid->items(*s);
+      for (uint32_t k = 0; k < s->count; ++k)
+        if (firstVisit(items[k]) && rayTouchesAabb(bounds_[items[k]], origin, dir, maxDistance) && !call(items[k]))
+          return;
+    }
+  }
+}
 
 }  // namespace platform::detail

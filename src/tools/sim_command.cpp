@@ -10,6 +10,7 @@
 #include "game/register_types.h"
 #include "platform/scene_loader.h"
 #include "tools/bench.h"
+#include "tools/play.h"
 #include "tools/runner.h"
 
 namespace tools {
@@ -19,7 +20,9 @@ namespace {
 const char kUsage[] =
     "usage: phalanx-sim run SCENARIO.json [--seed N]\n"
     "       phalanx-sim validate FILE...\n"
-    "       phalanx-sim bench [--dir DIR] [NAME...]\n";
+    "       phalanx-sim bench [--dir DIR] [NAME...]\n"
+    "       phalanx-sim play LEVEL --bot [random] [--seed N | --seeds A-B] [--build FILE] [--frames N]\n"
+    "                        [--expect complete|end]\n";
 
 int usage(const std::string& problem) {
   std::cerr << "phalanx-sim: " << problem << "\n" << kUsage;
@@ -95,6 +98,7 @@ int runSimCommand(int argc, char** argv) {
   if (command == "run") return runCommand(args);
   if (command == "validate") return validateCommand(args);
   if (command == "bench") return benchCommand(args);
+  if (command == "play") return playCommand(args, std::cout, std::cerr);
   if (command == "--help" || command == "help") {
     std::cout << kUsage;
     return 0;

@@ -143,14 +143,9 @@ void FlockBase::Fall() {
   platform::Engine& engine = platform::Engine::current();
   platform::Transform& t = transform();
   const float dt = engine.time().frameTime;
-  const std::vector<platform::RaycastHit> hits =
-      engine.service<platform::PhysicsWorld>().raycastAll(t.position(), -t.up(), currentFallSpeed + 2.0f);
-  bool ground = false;
-  for (const platform::RaycastHit& hit : hits)
-    if (hit.object != &gameObject()) {
-      ground = true;
-      break;
-    }
+  // Ground is anything under the soldier but its own body.
+  const bool ground = engine.service<platform::PhysicsWorld>().raycastAny(t.position(), -t.up(), currentFallSpeed + 2.0f,
+                                                                           &gameObject());
   if (ground) {
     isFalling = false;
     currentFallSpeed = 0;

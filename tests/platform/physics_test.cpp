@@ -216,6 +216,48 @@ TEST_F(PhysicsTest, RayReturnsAllHitsNearestFirstSkippingItsStartAndLayerTwo) {
   EXPECT_TRUE(world().raycastAll({0, 0, 0}, {1, 0, 0}, std::nanf("")).empty());
 }
 
+TEST_F(PhysicsTest, AnyHitQueryAgreesWithTheFullQuery) {
+  // A soldier standing on a floor, a trigger across its feet, a hidden box below: rays from the
+  // soldier's feet, each case asked both ways.
+  GameObject& self = make("Self", {0, 1, 0}, ColliderShape::capsule);
+  GameObject& floor = make("Floor", {0, -0.5f, 0}, ColliderShape::box);
+  floor.transform().setLocalScale({4, 1, 4});
+  make("Gate", {6, 0, 0}, ColliderShape::box, true);
+  GameObject& hidden = make("Hidden", {-6, -1, 0}, ColliderShape::box);
+  hidden.setLayer(PhysicsWorld::kIgnoreRayLayer);
+  frames();
+  make("Late", {0, 0, 6}, ColliderShape::sphere);  // started since the step: tested on its own
+
+  struct Case {
+    Vector3 origin, dir;
+    float distance;
+    const GameObject* except;
+    int mask;
+    bool want;
+  };
+  const Case cases[] = {
+      {{0, 0.001f, 0}, {0, -1, 0}, 2, &self, PhysicsWorld::kDefaultRayMask, true},  // the floor
+      {{0, 3, 0}, {0, -1, 0}, 1.5f, &self, PhysicsWorld::kDefaultRayMask, false},  // only itself in reach
+      {{0, 3, 0}, {0, -1, 0}, 1.5f, nullptr, PhysicsWorld::kDefaultRayMask, true},
+      {{0, 3, 0}, {0, -1, 0}, 10, &floor, PhysicsWorld::kDefaultRayMask, true},    // the soldier, over the floor
+      {{0, 3, 0}, {0, 1, 0}, 100, nullptr, PhysicsWorld::kDefaultRayMask, false},  // open sky
+      {{6, 3, 0}, {0, -1, 0}, 10, nullptr, PhysicsWorld::kDefaultRayMask, true},   // a trigger counts
+      {{-6, 3, 0}, {0, -1, 0}, 10, nullptr, PhysicsWorld::kDefaultRayMask, false}, // layer 2 is left out
+      {{-6, 3, 0}, {0, -1, 0}, 10, nullptr, ~0, true},
+      {{0, 0, 10}, {0, 0, -1}, 5, nullptr, PhysicsWorld::kDefaultRayMask, true},  // the late sphere
+      {{0, 0, 10}, {0, 0, -1}, 5, nullptr, 0, false},
+      {{0, 3, 0}, Vector3::zero(), 10, nullptr, PhysicsWorld::kDefaultRayMask, false},
+      {{0, 3, 0}, {0, -1, 0}, std::nanf(""), nullptr, PhysicsWorld::kDefaultRayMask, false},
+  };
+  for (const Case& c : cases) {
+    bool full = false;
+    for (const RaycastHit& h : world().raycastAll(c.origin, c.dir, c.distance, c.mask)) full |= h.object != c.except;
+    EXPECT_EQ(full, c.want) << c.origin.x << "," << c.origin.y << "," << c.origin.z;
+    EXPECT_EQ(world().raycastAny(c.origin, c.dir, c.distance, c.except, c.mask), c.want)
+        << c.origin.x << "," << c.origin.y << "," << c.origin.z;
+  }
+}
+
 TEST_F(PhysicsTest, RaysSeeScaleRotationAndCollidersStartedSinceTheStep) {
   GameObject& parent = engine.createObject("Parent");
   parent.transform().setLocalScale({2, 2, 2});
@@ -436,4 +478,35 @@ TEST(PhysicsBroadPhase, FindsExactlyTheOverlappingPairsOfSmallAndLargeShapes) {
       EXPECT_NE(std::find(visited.begin(), visited.end(), i), visited.end()) << i;
     }
   EXPECT_GT(crossed, 3u) << "the ray should cross a few shapes for this check to mean anything";
+}
+
+TEST(PhysicsBroadPhase, ShortRaysVisitEveryShapeTheyReach) {
+  using namespace platform::detail;
+  // Short rays, many of them inside one cell (the ground tests) and some across cell borders,
+  // over small shapes and a floor big enough for the coarse grid.
+  Random random(11);
+  std::vector<Aabb> bounds;
+  for (int i = 0; i < 400; ++i) {
+    Vector3 c{random.range(-10.0f, 10.0f), random.range(-1.0f, 2.0f), random.range(-10.0f, 10.0f)};
+    Vector3 h{random.range(0.1f, 0.6f), random.range(0.1f, 1.0f), random.range(0.1f, 0.6f)};
+    bounds.push_back({c - h, c + h});
+  }
+  bounds.push_back({{-20, -1, -20}, {20, 0, 20}});
+  BroadPhase broad;
+  broad.build(bounds);
+  size_t reached = 0;
+  for (int r = 0; r < 300; ++r) {
+    Vector3 origin{random.range(-10.0f, 10.0f), random.range(0.0f, 2.0f), random.range(-10.0f, 10.0f)};
+    Vector3 dir = r % 3 ? Vector3{0, -1, 0}
+                        : Vector3{random.range(-1.0f, 1.0f), -1, random.range(-1.0f, 1.0f)}.normalized();
+    float length = random.range(0.5f, 3.0f);
+    std::vector<uint32_t> visited;
+    broad.alongRay(origin, dir, length, [&](uint32_t i) { visited.push_back(i); });
+    for (uint32_t i = 0; i < bounds.size(); ++i)
+      if (rayTouchesAabb(bounds[i], origin, dir, length)) {
+        ++reached;
+        EXPECT_NE(std::find(visited.begin(), visited.end(), i), visited.end()) << "ray " << r << ", shape " << i;
+      }
+  }
+  EXPECT_GT(reached, 300u) << "the rays should reach shapes for this check to mean anything";
 }

@@ -1,0 +1,141 @@
+#include "app.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/input.h"
+#include "platform/rendering.h"
+#include "platform/scene_loader.h"
+#include "platform/ui.h"
+
+namespace phalanx_app {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// A data file by its path from the repository: from the working directory, else from the
+// source tree this binary was built from.
+std::string dataPath(const std::string& relative) {
+  if (std::filesystem::exists(relative)) return relative;
+  const std::filesystem::path built = std::filesystem::path(PHALANX_SOURCE_DIR) / relative;
+  return std::filesystem::exists(built) ? built.string() : std::string();
+}
+
+bool loadScene(platform::Engine& engine, const Options& o, std::string& error) {
+  std::vector<platform::LoadError> errors;
+  std::string file = o.scene;
+  if (file.empty()) {
+    const std::string build = dataPath("levels/build.json");
+    if (!build.empty()) {
+      std::vector<std::string> levels;
+      if (!platform::readBuildList(build, levels, error)) return false;
+      if (o.level > static_cast<int>(levels.size())) {
+        error = "there is no level " + std::to_string(o.level) + " (" + build + " lists " +
+                std::to_string(levels.size()) + ")";
+        return false;
+      }
+      engine.buildList() = levels;
+      platform::installLevelLoader(engine);
+      engine.loadLevel(o.level - 1);
+      engine.performPendingLoad();
+      return true;
+    }
+    // No levels yet: the demo scene shows every kind of thing the renderer draws.
+    file = dataPath("levels/demo/demo.json");
+    if (file.empty()) {
+      error = "found neither levels/build.json nor levels/demo/demo.json";
+      return false;
+    }
+  }
+  if (platform::SceneLoader(engine).loadFile(file, errors)) return true;
+  for (const platform::LoadError& e : errors) error += e.text() + "\n";
+  return false;
+}
+
+}  // namespace
+
+void Samples::add(double ms) {
+  if (capacity_ == 0 || values_.size() < capacity_) {
+    values_.push_back(ms);
+    return;
+  }
+  values_[next_] = ms;
+  next_ = (next_ + 1) % capacity_;
+}
+
+double Samples::percentile(double p) const {
+  if (values_.empty()) return 0;
+  std::vector<double> v = values_;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+bool App::start(const Options& options, std::string& error) {
+  options_ = options;
+  // The scene first, so a bad one is refused before any window opens; its components see the
+  // screen size the window will have.
+  platform::Camera::screenWidth = static_cast<float>(options_.width);
+  platform::Camera::screenHeight = static_cast<float>(options_.height);
+  if (!loadScene(engine_, options_, error)) return false;
+  // Measured runs go as fast as they can; play follows the display.
+  if (!window_.open(options_.width, options_.height, "Phalanx", options_.frames == 0, error)) return false;
+  std::string fontError;
+  if (!font_.load(platform::gl::defaultFontPath(), fontError))
+    std::fprintf(stderr, "phalanx: %s; text will not show\n", fontError.c_str());
+  if (!renderer_.init(font_, error)) return false;
+  engine_.drawHook = [this] { draw(); };
+  return true;
+}
+
+void App::startSound() {
+  if (soundTried_) return;
+  soundTried_ = true;
+  std::string error;
+  if (!audio_.start(error)) std::fprintf(stderr, "phalanx: %s; playing without sound\n", error.c_str());
+}
+
+void App::draw() {
+  const Clock::time_point start = Clock::now();
+  const int w = window_.pixelWidth(), h = window_.pixelHeight();
+  drawer_.build(engine_, static_cast<float>(w), static_cast<float>(h), engine_.time().frameTime, list_);
+  stats_.prepare.add(msSince(start));
+  // Handing the draws to GL; with a software driver this includes some of its own work.
+  const Clock::time_point submit = Clock::now();
+  renderer_.draw(list_, w, h);
+  stats_.submit.add(msSince(submit));
+  stats_.maxDrawCalls = std::max(stats_.maxDrawCalls, renderer_.stats().drawCalls);
+  stats_.peakSoldiers = std::max(stats_.peakSoldiers, list_.soldiers);
+  if (keepPixels_) {
+    pixels_ = renderer_.readPixels(w, h);
+    pixelsWidth_ = w;
+    pixelsHeight_ = h;
+    keepPixels_ = false;
+  }
+}
+
+void App::frame(float dt) {
+  const Clock::time_point start = Clock::now();
+  platform::Input& input = engine_.service<platform::Input>();
+  window_.pollEvents(input);
+  platform::Camera::screenWidth = static_cast<float>(window_.pixelWidth());
+  platform::Camera::screenHeight = static_cast<float>(window_.pixelHeight());
+  if (options_.bot && (window_.touched() || !botWaitsForTouch_)) pilot_.steer(engine_);
+  // A click on a button presses it; the press runs the game's operations before the frame.
+  if (float px = 0, py = 0; window_.pressed(px, py))
+    if (platform::UIButton* button = platform::hitTestButton(px, py, platform::Camera::screenWidth,
+                                                             platform::Camera::screenHeight))
+      button->press();
+  if (window_.touched() || options_.bot) startSound();
+  engine_.step(dt);
+  audio_.update(engine_);
+  window_.swapBuffers();
+  stats_.frame.add(msSince(start));
+  ++frame_;
+}
+
+}  // namespace phalanx_app

@@ -1,0 +1,87 @@
+// The game in a window, one frame at a time: what the desktop loop and the browser's frame
+// callback share. Owns the engine, the window, the renderer and the sound.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bot/autopilot.h"
+#include "options.h"
+#include "platform/audio/audio.h"
+#include "platform/engine.h"
+#include "platform/gl/draw_list.h"
+#include "platform/gl/font.h"
+#include "platform/gl/renderer.h"
+#include "platform/gl/scene_drawer.h"
+#include "platform/window/window.h"
+
+namespace phalanx_app {
+
+// Milliseconds per sample; keeps the newest `capacity` (all of them when 0).
+class Samples {
+ public:
+  explicit Samples(size_t capacity = 0) : capacity_(capacity) {}
+  void add(double ms);
+  double percentile(double p) const;
+  size_t size() const { return values_.size(); }
+
+ private:
+  size_t capacity_;
+  size_t next_ = 0;
+  std::vector<double> values_;
+};
+
+struct FrameStats {
+  explicit FrameStats(size_t capacity) : frame(capacity), prepare(capacity), submit(capacity) {}
+  Samples frame, prepare, submit;
+  int maxDrawCalls = 0, peakSoldiers = 0;
+};
+
+class App {
+ public:
+  // Keeps frame times for measured runs (all of them) or a rolling window of `statsCapacity`.
+  explicit App(size_t statsCapacity = 0) : stats_(statsCapacity) {}
+
+  // Loads the level (or scene), opens the window and starts the renderer; false with a reason.
+  bool start(const Options& options, std::string& error);
+  // With --bot, the autopilot takes over only after the player's first touch (the page's tap).
+  void botWaitsForTouch() { botWaitsForTouch_ = true; }
+  // Opens the sound device; the game goes on silently when there is none.
+  void startSound();
+  // One frame of `dt` seconds: device input, the engine's frame (which draws), then sound.
+  void frame(float dt);
+  // The frame about to run keeps its pixels (RGBA rows from the top) for keptPixels().
+  void keepNextFrame() { keepPixels_ = true; }
+  const std::vector<uint8_t>& keptPixels() const { return pixels_; }
+  int keptWidth() const { return pixelsWidth_; }
+  int keptHeight() const { return pixelsHeight_; }
+
+  bool shouldClose() const { return window_.shouldClose(); }
+  long long frames() const { return frame_; }
+  const FrameStats& stats() const { return stats_; }
+  platform::Engine& engine() { return engine_; }
+  const platform::window::Window& window() const { return window_; }
+
+ private:
+  void draw();
+
+  Options options_;
+  platform::Engine engine_;
+  platform::window::Window window_;
+  platform::gl::Font font_;
+  platform::gl::Renderer renderer_;
+  platform::gl::SceneDrawer drawer_{font_};
+  platform::gl::DrawList list_;
+  platform::audio::AudioPlayer audio_;
+  bot::Autopilot pilot_{bot::Mode::lookahead, 1};
+  bool botWaitsForTouch_ = false;
+  bool soundTried_ = false;
+  bool keepPixels_ = false;
+  std::vector<uint8_t> pixels_;
+  int pixelsWidth_ = 0, pixelsHeight_ = 0;
+  long long frame_ = 0;
+  FrameStats stats_;
+};
+
+}  // namespace phalanx_app

@@ -1,0 +1,71 @@
+// phalanx: the game in a window. Runs the app's frames until the window closes, or a measured
+// number of fixed frames, then prints the frame times and writes the screenshot.
+#include <chrono>
+#include <cstdio>
+
+#include <stb/stb_image_write.h>
+
+#include "app.h"
+#include "game/register_types.h"
+#include "options.h"
+#include "ui/event_log_analytics.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool writeScreenshot(const phalanx_app::App& app, const std::string& path) {
+  const std::vector<uint8_t>& pixels = app.keptPixels();
+  const int w = app.keptWidth(), h = app.keptHeight();
+  return !pixels.empty() && pixels.size() == static_cast<size_t>(w) * static_cast<size_t>(h) * 4 &&
+         stbi_write_png(path.c_str(), w, h, 4, pixels.data(), w * 4) != 0;
+}
+
+void printStats(const phalanx_app::App& app) {
+  const phalanx_app::FrameStats& s = app.stats();
+  const double median = s.frame.percentile(0.5);
+  std::printf(
+      "{\"frames\": %lld, \"width\": %d, \"height\": %d, \"median_ms\": %.3f, \"p99_ms\": %.3f, \"fps\": %.1f, "
+      "\"draw_calls\": %d, \"peak_soldiers\": %d, \"prepare_median_ms\": %.3f, \"prepare_p99_ms\": %.3f, "
+      "\"submit_median_ms\": %.3f, \"submit_p99_ms\": %.3f}\n",
+      app.frames(), app.window().pixelWidth(), app.window().pixelHeight(), median, s.frame.percentile(0.99),
+      median > 0 ? 1000.0 / median : 0.0, s.maxDrawCalls, s.peakSoldiers, s.prepare.percentile(0.5),
+      s.prepare.percentile(0.99), s.submit.percentile(0.5), s.submit.percentile(0.99));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  phalanx_app::Options o;
+  std::string error;
+  if (!phalanx_app::parseOptions(argc, argv, o, error)) {
+    std::fprintf(stderr, "phalanx: %s\n%s", error.c_str(), phalanx_app::kUsage);
+    return 2;
+  }
+  game::registerAllTypes();
+  // Progress reports go to the durable event log in the user's data folder.
+  ui::useEventLogAnalytics();
+  // Measured runs keep every frame's time; play keeps the last minute's.
+  phalanx_app::App app(o.frames > 0 ? 0 : 3600);
+  if (!app.start(o, error)) {
+    std::fprintf(stderr, "phalanx: %s\n", error.c_str());
+    return 1;
+  }
+  Clock::time_point previous = Clock::now();
+  while (!app.shouldClose()) {
+    const bool last = o.frames > 0 && app.frames() + 1 >= o.frames;
+    if (last && !o.screenshot.empty()) app.keepNextFrame();
+    // A measured run steps fixed 1/60 s frames so it plays the same game on any machine.
+    const Clock::time_point now = Clock::now();
+    const float dt = o.frames > 0 ? 1.0f / 60.0f : std::chrono::duration<float>(now - previous).count();
+    previous = now;
+    app.frame(dt);
+    if (last) break;
+  }
+  if (!o.screenshot.empty() && !writeScreenshot(app, o.screenshot)) {
+    std::fprintf(stderr, "phalanx: cannot write the screenshot %s\n", o.screenshot.c_str());
+    return 1;
+  }
+  if (o.frames > 0) printStats(app);
+  return 0;
+}

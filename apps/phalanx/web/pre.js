@@ -1,0 +1,34 @@
+// Runs inside the game's script before the game starts. The event log's folder (where the
+// game's data folder lands with the browser build's HOME, /home/web_user) lives in the
+// browser's persistent storage: read back before the game starts, saved when the game asks.
+var PHALANX_STORAGE = '/home/web_user/.local/share/phalanx';
+
+Module['preRun'] = (Module['preRun'] || []).concat(function () {
+  FS.mkdirTree(PHALANX_STORAGE);
+  FS.mount(IDBFS, {}, PHALANX_STORAGE);
+  addRunDependency('phalanx-storage');
+  FS.syncfs(true, function (error) {
+    // Private windows may refuse the database: the game then plays with a log for this visit.
+    if (error) console.warn('phalanx: saved data could not be read (' + error + '); nothing will be kept');
+    removeRunDependency('phalanx-storage');
+  });
+});
+
+// One save at a time; requests made during a save fold into one more save after it.
+(function () {
+  var saving = false, again = false;
+  function save() {
+    saving = true;
+    again = false;
+    FS.syncfs(false, function (error) {
+      if (error) console.warn('phalanx: saving failed (' + error + ')');
+      saving = false;
+      if (again) save();
+    });
+  }
+  Module['phalanxSaveStorage'] = function () {
+    if (saving) again = true;
+    else save();
+  };
+  Module['phalanxSaving'] = function () { return saving || again; };
+})();

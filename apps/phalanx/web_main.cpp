@@ -1,0 +1,66 @@
+// phalanx in the browser: the same app as on the desktop, its frames run by the page's frame
+// callback. The command line comes from the page (web/index.html), and each frame tells the
+// page where the game is, which hides the loading indicator and lets tests watch the play.
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+
+#include "app.h"
+#include "crowd/target_movement.h"
+#include "game/register_types.h"
+#include "options.h"
+#include "web_storage.h"
+
+EM_JS(void, phalanx_report_frame, (double frames, double frameMs, int hasArmy, double armyX, double armyZ), {
+  if (Module.onPhalanxFrame)
+    Module.onPhalanxFrame({frames: frames, frameMs: frameMs, army: hasArmy ? [armyX, armyZ] : null});
+});
+
+EM_JS(void, phalanx_report_failure, (const char* message), {
+  if (Module.onPhalanxFailure) Module.onPhalanxFailure(UTF8ToString(message));
+});
+
+namespace {
+
+// Frame times over the last ten seconds at 60 frames a second.
+constexpr size_t kStatsWindow = 600;
+
+phalanx_app::App* app = nullptr;
+double previousMs = 0;
+
+void frame() {
+  const double now = emscripten_get_now();
+  app->frame(static_cast<float>((now - previousMs) / 1000.0));
+  previousMs = now;
+  const crowd::TargetMovement* leader = crowd::TargetMovement::instance.get();
+  const platform::Vector3 at = leader ? leader->transform().position() : platform::Vector3{};
+  phalanx_report_frame(static_cast<double>(app->frames()), app->stats().frame.percentile(0.5), leader ? 1 : 0,
+                       at.x, at.z);
+}
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "phalanx: %s\n", message.c_str());
+  phalanx_report_failure(message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  phalanx_app::Options o;
+  std::string error;
+  if (!phalanx_app::parseOptions(argc, argv, o, error)) return fail(error);
+  game::registerAllTypes();
+  phalanx_app::useSavedEventLog();
+  // The page lives as long as the tab: the app is never destroyed.
+  app = new phalanx_app::App(kStatsWindow);
+  // The page's ?bot plays from the first tap, which also lets the sound start.
+  app->botWaitsForTouch();
+  if (!app->start(o, error)) return fail(error);
+  // The sound context is made now and resumed by the first tap (see the audio backend), since
+  // only a resume inside the tap's own event handler counts on phones.
+  app->startSound();
+  previousMs = emscripten_get_now();
+  emscripten_set_main_loop(frame, 0, 0);
+  return 0;
+}

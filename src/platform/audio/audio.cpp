@@ -1,0 +1,115 @@
+#include "platform/audio/audio.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+
+// Browsers keep a sound context suspended until the player acts on the page, and only a resume
+// asked for inside the event handler counts; phones also suspend it on a call. So every tap,
+// click or key resumes it when it is not running.
+EM_JS(void, phalanx_resume_sound_on_gesture, (), {
+  var context = AL.currentCtx && AL.currentCtx.audioCtx;
+  if (!context) return;
+  var resume = function() {
+    if (context.state !== 'running') context.resume();
+  };
+  ['touchend', 'pointerup', 'mousedown', 'keydown'].forEach(function(e) {
+    document.addEventListener(e, resume, true);
+  });
+});
+#endif
+
+#include "platform/audio/synth.h"
+#include "platform/effects.h"
+#include "platform/engine.h"
+#include "platform/object.h"
+
+namespace platform::audio {
+
+namespace {
+constexpr int kVoices = 16;
+uint64_t key(const Object& o) {
+  const ObjectId id = o.objectId();
+  return (static_cast<uint64_t>(id.generation) << 32) | id.index;
+}
+
+}  // namespace
+
+AudioPlayer::~AudioPlayer() {
+  if (!device_) return;
+  alDeleteSources(static_cast<ALsizei>(voices_.size()), voices_.data());
+  for (auto& [name, buffer] : buffers_) alDeleteBuffers(1, &buffer);
+  alcMakeContextCurrent(nullptr);
+  alcDestroyContext(static_cast<ALCcontext*>(context_));
+  alcCloseDevice(static_cast<ALCdevice*>(device_));
+}
+
+bool AudioPlayer::start(std::string& error) {
+  if (device_) return true;
+  ALCdevice* device = alcOpenDevice(nullptr);
+  if (!device) {
+    error = "no sound device";
+    return false;
+  }
+  ALCcontext* context = alcCreateContext(device, nullptr);
+  if (!context || !alcMakeContextCurrent(context)) {
+    if (context) alcDestroyContext(context);
+    alcCloseDevice(device);
+    error = "cannot start sound on the default device";
+    return false;
+  }
+  device_ = device;
+  context_ = context;
+  for (const std::string& name : clipNames()) {
+    const std::vector<int16_t> samples = synthesize(name);
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, AL_FORMAT_MONO16, samples.data(), static_cast<ALsizei>(samples.size() * sizeof(int16_t)),
+                 kSampleRate);
+    buffers_[name] = buffer;
+  }
+  voices_.resize(kVoices);
+  alGenSources(kVoices, voices_.data());
+#ifdef __EMSCRIPTEN__
+  phalanx_resume_sound_on_gesture();
+#endif
+  return true;
+}
+
+void AudioPlayer::play(const std::string& clip, float volume) {
+  auto it = buffers_.find(clip);
+  if (it == buffers_.end() || voices_.empty()) return;
+  // Round robin over the voices: the oldest sound gives way when all are busy.
+  const ALuint voice = voices_[nextVoice_];
+  nextVoice_ = (nextVoice_ + 1) % voices_.size();
+  alSourceStop(voice);
+  alSourcei(voice, AL_BUFFER, static_cast<ALint>(it->second));
+  alSourcef(voice, AL_GAIN, volume < 0 ? 0 : volume);
+  alSourcePlay(voice);
+}
+
+int AudioPlayer::update(Engine& engine) {
+  std::unordered_map<uint64_t, int> now;
+  int requested = 0;
+  // Inactive objects too: a soldier's death sound plays as the soldier leaves play.
+  engine.visitScene([&](GameObject& go) {
+    for (AudioSource* source : go.getComponents<AudioSource>()) {
+      const uint64_t k = key(*source);
+      const int count = source->playCount();
+      now[k] = count;
+      // This runs every frame from the level's start, so a source met for the first time is new
+      // and whatever it counts was asked for this frame.
+      auto it = seen_.find(k);
+      const int before = it == seen_.end() ? 0 : it->second;
+      if (count <= before) continue;
+      requested += count - before;
+      if (device_) play(source->clip, source->volume);
+    }
+    return true;
+  });
+  seen_ = std::move(now);
+  return requested;
+}
+
+}  // namespace platform::audio

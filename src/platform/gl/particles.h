@@ -1,0 +1,50 @@
+// What the renderer shows of particle effects: each effect's emitted count is watched, and every
+// newly emitted particle gets a short flight here, shaped by the effect's preset. The particles
+// are the renderer's own (their randomness never touches the game's generator).
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/effects.h"
+#include "platform/gl/mat4.h"
+
+namespace platform::gl {
+
+struct Particle {
+  Vector3 position, velocity;
+  float age = 0, life = 1, size = 0.2f, gravity = 0, drag = 0, grow = 0, spin = 0;
+  Color color;
+};
+
+class ParticleField {
+ public:
+  static constexpr size_t kMaxParticles = 6000;
+  static constexpr int kMaxSpawnPerFrame = 400;
+
+  // Spawns what `effect` emitted since it was last seen; call once per frame for every effect of
+  // the scene, inactive ones included (a dying soldier's burst starts as it leaves play).
+  void watch(const ParticleEffect& effect);
+  // Moves and ages everything by dt seconds, dropping the dead; forgets effects not watched
+  // since the previous step.
+  void step(float dt);
+  const std::vector<Particle>& particles() const { return particles_; }
+  // Instance pose of a particle (a small tumbling cube).
+  static Mat4 pose(const Particle& p);
+
+ private:
+  void spawn(const ParticleEffect& effect, const Vector3& at);
+  float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
+  struct Seen {
+    long long emitted = 0;
+    bool watched = false;
+  };
+  std::vector<Particle> particles_;
+  std::unordered_map<uint64_t, Seen> seen_;
+  std::minstd_rand rng_{12345};
+};
+
+}  // namespace platform::gl

@@ -1,0 +1,173 @@
+#include "platform/gl/scene_drawer.h"
+
+#include <algorithm>
+
+#include "platform/animation.h"
+#include "platform/effects.h"
+#include "platform/gl/character_pose.h"
+#include "platform/gl/models.h"
+#include "platform/rendering.h"
+#include "platform/ui.h"
+
+namespace platform::gl {
+
+namespace {
+
+Mat4 worldPose(const Transform& t) { return Mat4::trs(t.position(), t.rotation(), t.lossyScale()); }
+
+// Without a material the primitives show the runtime's default grey; the game's models carry
+// their own colours and show them untinted.
+Color materialColor(const MaterialRef& m, int model) {
+  if (m) return m->color;
+  return model < modelIndex("track") ? Color{0.7f, 0.7f, 0.7f, 1} : Color{};
+}
+
+void add(DrawList& out, const char* model, const Mat4& m, const Color& c) {
+  const int i = modelIndex(model);
+  if (i >= 0) out.byModel[static_cast<size_t>(i)].push_back(DrawList::instance(m, c));
+}
+
+// A level may give the soldier weapon objects of its own (kept on a bone by WeaponBone); then the
+// renderer does not add the held weapon a second time.
+bool showsOwnWeapon(const GameObject& soldier, const char* model) {
+  for (const Transform* child : soldier.transform().children()) {
+    const GameObject& go = child->gameObject();
+    if (!go.activeInHierarchy()) continue;
+    for (const MeshRenderer* mr : go.getComponents<MeshRenderer>())
+      if (mr->isActiveAndEnabled() && mr->mesh == model) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SceneDrawer::camera(Engine& engine, float aspect, DrawList& out) {
+  FrameView& v = out.view;
+  Vector3 pos{0, 9, -12};
+  Quaternion rot = Quaternion::lookRotation(Vector3{0, -9, 12});
+  float fov = 60, nearClip = 0.3f, farClip = 1000;
+  if (Camera* cam = Camera::main()) {
+    pos = cam->transform().position();
+    rot = cam->transform().rotation();
+    fov = cam->fieldOfView;
+    nearClip = std::max(0.01f, cam->nearClip);
+    farClip = std::max(nearClip * 2, cam->farClip);
+  }
+  v.cameraPosition = pos;
+  v.viewProjection = Mat4::perspective(fov, aspect, nearClip, farClip) * Mat4::view(pos, rot);
+  v.fogFar = std::min(farClip, v.fogFar);
+  v.fogNear = std::min(v.fogNear, v.fogFar * 0.5f);
+  camRight_ = rot * Vector3::right();
+  camUp_ = rot * Vector3::up();
+  if (Light* light = engine.findObjectOfType<Light>()) {
+    v.lightDirection = light->transform().forward();
+    const Color& c = light->color;
+    v.lightColor = {c.r * light->intensity, c.g * light->intensity, c.b * light->intensity, 1};
+  }
+}
+
+void SceneDrawer::soldier(const SkinnedMeshRenderer& r, DrawList& out) {
+  const Transform& t = r.transform();
+  const Vector3 p = t.position();
+  const Vector3 s = t.lossyScale();
+  out.shadows.push_back(DrawList::instance(
+      Mat4::trs({p.x, p.y + 0.02f, p.z}, Quaternion::identity(), {1.9f * s.x, 1, 1.9f * s.z}), Color{}));
+  ++out.soldiers;
+  const float k = SoldierRig::kScale;
+  const Color tint = r.material ? r.material->color : Color{};
+  if ((p - out.view.cameraPosition).sqrMagnitude() > kFarSoldierDistance * kFarSoldierDistance) {
+    add(out, "soldier_far", Mat4::trs(p, t.rotation(), s * k), tint);
+    return;
+  }
+  Motion motion = Motion::run;
+  float phase = 0;
+  HeldWeapon weapon = HeldWeapon::none;
+  if (const Animator* anim = r.getComponent<Animator>(); anim && anim->controller) {
+    motion = motionOfClip(anim->currentClip());
+    phase = anim->clipPhase();
+    if (anim->overrides) weapon = weaponFromOverride(anim->overrides->name);
+  }
+  const SoldierPose pose = poseSoldier(motion, phase, weapon);
+  const Mat4 root = worldPose(t) * Mat4::trs({}, Quaternion::identity(), {k, k, k});
+  add(out, "soldier_body", root * pose.body, tint);
+  add(out, "soldier_head", root * pose.head, Color{});
+  add(out, "soldier_arm", root * pose.armLeft, tint);
+  add(out, "soldier_arm", root * pose.armRight, tint);
+  add(out, "soldier_leg", root * pose.legLeft, tint);
+  add(out, "soldier_leg", root * pose.legRight, tint);
+  if (const char* model = weaponModel(weapon); model && !showsOwnWeapon(r.gameObject(), model))
+    add(out, model, root * pose.weapon, Color{});
+}
+
+void SceneDrawer::worldInterface(GameObject& go, DrawList& out) {
+  // Interface elements outside any canvas stand in the world (gate labels and icons), facing
+  // the camera, sized kWorldUnitsPerUiPixel per interface pixel.
+  const Vector3 at = go.transform().position();
+  const float scale = go.transform().lossyScale().y * kWorldUnitsPerUiPixel;
+  OverlayWriter w(out.world, font_);
+  if (UIImage* image = go.getComponent<UIImage>(); image && image->enabled()) {
+    const std::string sprite = image->sprite ? image->sprite->name : "";
+    // Weapon icons show the weapon's own model, turning, so they read at a glance.
+    for (const char* name : {"sword", "axe", "bow", "shield"}) {
+      if (sprite.find(name) == std::string::npos) continue;
+      const float size = 90.0f * scale * 4.0f;
+      add(out, name, Mat4::trs(at, Quaternion::euler(0, static_cast<float>(clock_) * 90.0f, 0), {size, size, size}),
+          Color{});
+      return;
+    }
+    Color c = image->color;
+    if (image->sprite) c = {c.r * image->sprite->color.r, c.g * image->sprite->color.g, c.b * image->sprite->color.b,
+                            c.a * image->sprite->color.a};
+    float wpx = 100, hpx = 100;
+    if (UIRect* rect = go.getComponent<UIRect>()) {
+      wpx = std::max(1.0f, rect->offsetMax.x - rect->offsetMin.x);
+      hpx = std::max(1.0f, rect->offsetMax.y - rect->offsetMin.y);
+    }
+    const Vector3 right = camRight_ * (wpx * scale), up = camUp_ * (hpx * scale);
+    w.quad(at - right * 0.5f - up * 0.5f, right, up, c);
+  }
+  if (UIText* text = go.getComponent<UIText>(); text && text->enabled())
+    w.text(text->text, at, camRight_, camUp_, text->fontSize * scale, text->color,
+           (out.view.cameraPosition - at).normalized() * 0.02f);
+}
+
+void SceneDrawer::build(Engine& engine, float width, float height, float dt, DrawList& out) {
+  out.clear();
+  clock_ += dt;
+  camera(engine, height > 0 ? width / height : 1.0f, out);
+  engine.visitScene([&](GameObject& go) {
+    if (!go.activeInHierarchy()) {
+      for (ParticleEffect* fx : go.getComponents<ParticleEffect>()) particles_.watch(*fx);
+      return true;
+    }
+    for (const auto& c : go.components()) {
+      if (auto* fx = dynamic_cast<ParticleEffect*>(c.get())) {
+        particles_.watch(*fx);
+        continue;
+      }
+      if (!c->isActiveAndEnabled()) continue;
+      if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
+        int i = modelIndex(mr->mesh);
+        if (i < 0) i = modelIndex("box");  // the loader refuses unknown names; code may still set one
+        out.byModel[static_cast<size_t>(i)].push_back(
+            DrawList::instance(worldPose(go.transform()), materialColor(mr->material, i)));
+      } else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(c.get())) {
+        soldier(*sr, out);
+      } else if (auto* label = dynamic_cast<TextLabel*>(c.get())) {
+        OverlayWriter w(out.world, font_);
+        const Vector3 at = go.transform().position();
+        w.text(label->text, at, camRight_, camUp_, label->size * go.transform().lossyScale().y, label->color,
+               (out.view.cameraPosition - at).normalized() * 0.02f);
+      }
+    }
+    const bool inWorld = (go.getComponent<UIText>() || go.getComponent<UIImage>()) && !go.getComponentInParent<Canvas>();
+    if (inWorld) worldInterface(go, out);
+    return true;
+  });
+  particles_.step(dt);
+  for (const Particle& p : particles_.particles())
+    out.particles.push_back(DrawList::instance(ParticleField::pose(p), p.color));
+  screenInterface(engine, width, height, out);
+}
+
+}  // namespace platform::gl

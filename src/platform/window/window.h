@@ -1,0 +1,72 @@
+// The game's window: GLFW 3 with an OpenGL 3.3 core context on the desktop; in the browser the
+// page's canvas with a WebGL2 context, sized to the page and the device pixel ratio. The mouse
+// (or, in the browser, the first finger) acts as one finger (down, drag, up), and the arrow keys
+// and A/D steer like the on-screen joystick.
+#pragma once
+
+#include <string>
+
+struct GLFWwindow;
+
+namespace platform {
+class Input;
+}
+
+namespace platform::window {
+
+class Window {
+ public:
+  Window() = default;
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Opens a resizable window of width x height screen units with a current context; false with
+  // a reason when no display or no GL 3.3 is available. `vsync` ties swaps to the display.
+  bool open(int width, int height, const std::string& title, bool vsync, std::string& error);
+  // Device events of this frame go to `input` (applied at the start of the next engine frame).
+  void pollEvents(Input& input);
+  void swapBuffers();
+  bool shouldClose() const;
+  // Drawable size in pixels (differs from the window size on high-density screens).
+  int pixelWidth() const;
+  int pixelHeight() const;
+  // True once the player has clicked or touched (sound waits for it).
+  bool touched() const { return touched_; }
+  // The button went down since the previous pollEvents(), at this pixel (origin lower left).
+  bool pressed(float& x, float& y) const {
+    x = pressX_;
+    y = pressY_;
+    return pressed_;
+  }
+  double seconds() const;
+
+ private:
+  static void onMouseButton(GLFWwindow* w, int button, int action, int mods);
+  static void onKey(GLFWwindow* w, int key, int scancode, int action, int mods);
+  void pointerToPixels(double wx, double wy, float& px, float& py) const;
+  // The pointer went down or up at (wx, wy), window units from the top left.
+  void pointerButton(bool down, double wx, double wy);
+  // Where the pointer is now, window units from the top left.
+  void pointerPosition(double& wx, double& wy) const;
+#ifdef __EMSCRIPTEN__
+  // Touches and mouse from the page's canvas (window_browser.cpp); window units are CSS pixels.
+  void listenToCanvas();
+  // Matches the drawing buffer to the canvas's size on the page times the pixel ratio.
+  void fitCanvas();
+  void canvasSize(double& cssWidth, double& cssHeight) const;
+  long finger_ = -1;  // the touch that acts as the pointer, -1 when none
+  double pointerX_ = 0, pointerY_ = 0;
+#endif
+
+  GLFWwindow* window_ = nullptr;
+  bool initialised_ = false;
+  bool mouseDown_ = false;
+  bool pressed_ = false;
+  float pressX_ = 0, pressY_ = 0;
+  bool touched_ = false;
+  bool steering_ = false;
+  bool keys_[6] = {};  // left, right, a, d, up, down
+};
+
+}  // namespace platform::window

@@ -1,0 +1,209 @@
+#include "tools/play.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "crowd/crowd_positioner.h"
+#include "crowd/target_movement.h"
+#include "finale/tower_top_end.h"
+#include "platform/analytics.h"
+#include "platform/input.h"
+#include "platform/scene_loader.h"
+#include "platform/value.h"
+#include "ui/canvas_controller.h"
+#include "ui/next_level.h"
+
+namespace tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PlayError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+bool shown(const platform::Ref<platform::GameObject>& panel) { return panel && panel->activeInHierarchy(); }
+
+bool wholeNumber(const std::string& text, uint64_t& out) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  out = std::strtoull(text.c_str(), nullptr, 10);
+  return errno == 0;
+}
+
+// The build index of `level`: a number names an entry of the build list, a file its own entry.
+int buildIndexOf(const std::string& level, const std::vector<std::string>& levels) {
+  uint64_t n = 0;
+  if (wholeNumber(level, n)) {
+    if (n >= levels.size())
+      throw PlayError("level " + level + " is not in the build (it lists " + std::to_string(levels.size()) + ")");
+    return static_cast<int>(n);
+  }
+  std::error_code ec;
+  const fs::path wanted = fs::weakly_canonical(level, ec);
+  for (size_t i = 0; i < levels.size(); ++i) {
+    std::error_code ec2;
+    if (!ec && fs::weakly_canonical(levels[i], ec2) == wanted && !ec2) return static_cast<int>(i);
+  }
+  throw PlayError(level + " is not one of the build's levels");
+}
+
+std::string joinErrors(const std::vector<platform::LoadError>& errors) {
+  std::string text;
+  for (const auto& e : errors) text += "\n  " + e.text();
+  return text;
+}
+
+void loadLevel(platform::Engine& engine, const PlayOptions& options) {
+  std::string error;
+  if (!platform::readBuildList(options.build, engine.buildList(), error))
+    throw PlayError("build " + options.build + ": " + error);
+  const int index = buildIndexOf(options.level, engine.buildList());
+  const std::string& file = engine.buildList()[static_cast<size_t>(index)];
+  std::vector<platform::LoadError> errors;
+  // The level loader only reports on standard error; a refused level must stop the play.
+  if (!platform::SceneLoader(engine).checkFile(file, errors)) throw PlayError(file + " is malformed:" + joinErrors(errors));
+  platform::installLevelLoader(engine);
+  engine.loadLevel(index);
+  engine.performPendingLoad();
+}
+
+template <class T>
+std::vector<T*> everywhere(platform::Engine& engine) {
+  std::vector<T*> out;
+  engine.visitScene([&](platform::GameObject& go) {
+    for (T* c : go.getComponents<T>()) out.push_back(c);
+    return true;
+  });
+  return out;
+}
+
+const char* resultName(PlayResult r) {
+  switch (r) {
+    case PlayResult::complete: return "complete";
+    case PlayResult::lost: return "lost";
+    case PlayResult::timeout: return "timeout";
+  }
+  return "timeout";
+}
+
+std::string outcomeLine(const PlayOptions& o, int buildIndex, const PlayOutcome& r) {
+  std::string line = "{\"level\": " + std::to_string(buildIndex) + ", \"bot\": \"" +
+                     (o.mode == bot::Mode::random ? "random" : "lookahead") + "\"";
+  if (o.mode == bot::Mode::random) line += ", \"seed\": " + std::to_string(o.seed);
+  line += ", \"result\": \"" + std::string(resultName(r.result)) + "\", \"time\": " +
+          platform::formatFloat(static_cast<float>(std::round(r.gameTime * 1000.0) / 1000.0)) +
+          ", \"frames\": " + std::to_string(r.frames) + ", \"coins\": " + std::to_string(r.coins) +
+          ", \"soldiers\": " + std::to_string(r.soldiers) + "}";
+  return line;
+}
+
+}  // namespace
+
+std::optional<PlayResult> levelOutcome(platform::Engine& engine) {
+  for (auto* hud : everywhere<ui::CanvasController>(engine))
+    if (shown(hud->losePanel)) return PlayResult::lost;
+  for (auto* trigger : everywhere<ui::NextLevel>(engine))
+    if (trigger->hasCollided || shown(trigger->endLevelPanel)) return PlayResult::complete;
+  for (auto* top : everywhere<finale::TowerTopEnd>(engine))
+    if (shown(top->panel)) return PlayResult::complete;
+  return std::nullopt;
+}
+
+PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
+  engine.service<platform::Input>();
+  loadLevel(engine, options);
+  bot::Autopilot pilot(options.mode, options.seed);
+  PlayOutcome out;
+  while (out.frames < options.maxFrames) {
+    pilot.steer(engine);
+    engine.step(options.dt);
+    ++out.frames;
+    if (auto r = levelOutcome(engine)) {
+      out.result = *r;
+      break;
+    }
+  }
+  out.gameTime = engine.time().gameTime;
+  if (auto huds = everywhere<ui::CanvasController>(engine); !huds.empty()) out.coins = huds.front()->coinAmount;
+  if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock"))
+    if (auto* cp = army->getComponent<crowd::CrowdPositioner>()) out.soldiers = cp->currentActiveChildren;
+  return out;
+}
+
+int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  PlayOptions options;
+  bool bot = false, wantComplete = true;
+  uint64_t firstSeed = 1, lastSeed = 1;
+  auto fail = [&](const std::string& problem) {
+    err << "phalanx-sim play: " << problem << "\n";
+    return 2;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (a == "--bot") {
+      bot = true;
+      if (hasValue && args[i + 1] == "random") {
+        options.mode = bot::Mode::random;
+        ++i;
+      }
+    } else if (a == "--seed" || a == "--seeds") {
+      if (!hasValue) return fail(a + " needs a value");
+      const std::string v = args[++i];
+      const size_t dash = v.find('-');
+      if (a == "--seed" ? !wholeNumber(v, firstSeed)
+                        : (dash == std::string::npos || !wholeNumber(v.substr(0, dash), firstSeed) ||
+                           !wholeNumber(v.substr(dash + 1), lastSeed) || lastSeed < firstSeed ||
+                           lastSeed - firstSeed > 10000))
+        return fail(a == "--seed" ? "--seed needs a whole number" : "--seeds needs FIRST-LAST, at most 10001 seeds");
+      if (a == "--seed") lastSeed = firstSeed;
+    } else if (a == "--build") {
+      if (!hasValue) return fail("--build needs a build.json");
+      options.build = args[++i];
+    } else if (a == "--frames") {
+      uint64_t n = 0;
+      if (!hasValue || !wholeNumber(args[++i], n) || n == 0) return fail("--frames needs a whole number above 0");
+      options.maxFrames = static_cast<long long>(n);
+    } else if (a == "--expect") {
+      if (!hasValue || (args[i + 1] != "complete" && args[i + 1] != "end"))
+        return fail("--expect takes complete or end");
+      wantComplete = args[++i] == "complete";
+    } else if (options.level.empty() && !(a.size() > 1 && a[0] == '-')) {
+      options.level = a;
+    } else {
+      return fail("unexpected argument \"" + a + "\"");
+    }
+  }
+  if (options.level.empty()) return fail("play needs a level (a build index or a level file)");
+  if (!bot) return fail("headless play needs --bot (or --bot random)");
+
+  int status = 0;
+  for (uint64_t seed = firstSeed;; ++seed) {
+    options.seed = seed;
+    try {
+      platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
+      platform::Engine engine;
+      engine.random().reseed(seed);
+      const PlayOutcome r = playLevel(engine, options);
+      out << outcomeLine(options, engine.currentBuildIndex(), r) << "\n";
+      const bool met = wantComplete ? r.result == PlayResult::complete : r.result != PlayResult::timeout;
+      if (!met) status = 1;
+    } catch (const PlayError& e) {
+      out.flush();
+      return fail(e.what());
+    }
+    if (seed == lastSeed) break;
+  }
+  out.flush();
+  return status;
+}
+
+}  // namespace tools

@@ -1,0 +1,44 @@
+// phalanx-sim play: one level played headless by the autopilot, its outcome as one JSON line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "bot/autopilot.h"
+#include "platform/engine.h"
+
+namespace tools {
+
+enum class PlayResult { complete, lost, timeout };
+
+struct PlayOutcome {
+  PlayResult result = PlayResult::timeout;
+  double gameTime = 0;  // seconds of game time when the level ended
+  long long frames = 0;
+  int coins = 0;     // the HUD's count
+  int soldiers = 0;  // the player's army's count
+};
+
+struct PlayOptions {
+  std::string level;  // a build index into `build`, or a level file
+  std::string build = "levels/build.json";
+  bot::Mode mode = bot::Mode::lookahead;
+  uint64_t seed = 1;
+  float dt = 1.0f / 60.0f;
+  long long maxFrames = 60LL * 240;  // four minutes of frames: no level should run that long
+};
+
+// How the level stands after a frame: lost when the HUD shows its lose panel, complete when the
+// level-complete panel shows (through the level-complete trigger or the tower top).
+std::optional<PlayResult> levelOutcome(platform::Engine& engine);
+
+// Loads the level on `engine` and plays it to its end or to the frame limit.
+PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options);
+
+// `phalanx-sim play LEVEL --bot [random] [--seed N] [--build FILE] [--frames N]`.
+int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace tools

@@ -1,0 +1,6 @@
+// Registers the traps' component types.
+#pragma once
+
+namespace traps {
+void registerTrapsTypes();
+}

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "game/register_types.h"
+#include "platform/animation.h"
+#include "platform/effects.h"
+#include "platform/engine.h"
+#include "platform/gl/models.h"
+#include "platform/gl/scene_drawer.h"
+#include "platform/input.h"
+#include "platform/rendering.h"
+#include "platform/ui.h"
+
+namespace platform::gl {
+namespace {
+
+class SceneDrawerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game::registerAllTypes();
+    std::string error;
+    ASSERT_TRUE(font.load(defaultFontPath(), error)) << error;
+    GameObject& cam = engine.createObject("Main Camera");
+    cam.setTag("MainCamera");
+    cam.addComponent<Camera>();
+    cam.transform().setPosition({0, 10, -10});
+  }
+  void addSoldiers(int n) {
+    for (int i = 0; i < n; ++i) {
+      GameObject& go = engine.createObject("Soldier");
+      go.transform().setPosition({static_cast<float>(i % 10), 0, static_cast<float>(i / 10)});
+      go.addComponent<SkinnedMeshRenderer>();
+      Animator& a = go.addComponent<Animator>();
+      a.controller = findAnimatorController("soldier");
+      a.overrides = findAnimatorOverride(i % 2 ? "sword" : "fist");
+    }
+  }
+  // Draw calls the renderer will make for this list: one per non-empty batch.
+  static int batches(const DrawList& l) {
+    int n = 0;
+    for (const auto& b : l.byModel) n += !b.empty();
+    return n + !l.shadows.empty() + !l.particles.empty() + !l.world.empty() + !l.screen.empty();
+  }
+  size_t count(const DrawList& l, const char* model) { return l.byModel[static_cast<size_t>(modelIndex(model))].size(); }
+  void build(float w = 540, float h = 960) {
+    engine.step(1.0f / 60.0f);
+    drawer.build(engine, w, h, 1.0f / 60.0f, list);
+  }
+
+  Engine engine;
+  Font font;
+  SceneDrawer drawer{font};
+  DrawList list;
+};
+
+TEST_F(SceneDrawerTest, DrawCallsStayTheSameAsTheArmyGrows) {
+  addSoldiers(6);
+  build();
+  const int few = batches(list);
+  EXPECT_EQ(list.soldiers, 6);
+  addSoldiers(114);
+  build();
+  EXPECT_EQ(batches(list), few);
+  EXPECT_EQ(list.soldiers, 120);
+  EXPECT_EQ(count(list, "soldier_arm"), 240u);
+  EXPECT_EQ(count(list, "sword"), 60u);
+  EXPECT_EQ(list.shadows.size(), 120u);
+}
+
+// The held weapon comes from the override set, unless the soldier shows a weapon object of its
+// own: then it is drawn once, by that object.
+TEST_F(SceneDrawerTest, AWeaponObjectOfTheSoldierReplacesTheHeldOne) {
+  addSoldiers(2);  // the second holds a sword
+  build();
+  EXPECT_EQ(count(list, "sword"), 1u);
+  GameObject* swordsman = nullptr;
+  for (GameObject* r : engine.roots())
+    if (r->getComponent<Animator>() && r->getComponent<Animator>()->overrides->name == "sword") swordsman = r;
+  ASSERT_NE(swordsman, nullptr);
+  GameObject& own = engine.createObject("Sword", &swordsman->transform());
+  own.addComponent<MeshRenderer>().mesh = "sword";
+  build();
+  EXPECT_EQ(count(list, "sword"), 1u);
+  own.setActive(false);
+  build();
+  EXPECT_EQ(count(list, "sword"), 1u);
+}
+
+// Far soldiers are drawn whole, in one instance each; near ones in posed parts.
+TEST_F(SceneDrawerTest, FarSoldiersAreDrawnWhole) {
+  addSoldiers(3);
+  engine.roots().back()->transform().setPosition({0, 0, SceneDrawer::kFarSoldierDistance + 5});
+  build();
+  EXPECT_EQ(count(list, "soldier_far"), 1u);
+  EXPECT_EQ(count(list, "soldier_body"), 2u);
+  EXPECT_EQ(list.soldiers, 3);
+  EXPECT_EQ(list.shadows.size(), 3u);
+}
+
+TEST_F(SceneDrawerTest, InactiveObjectsAndDisabledRenderersAreNotDrawn) {
+  GameObject& shown = engine.createObject("Coin");
+  shown.addComponent<MeshRenderer>().mesh = "coin";
+  GameObject& hidden = engine.createObject("Hidden");
+  hidden.addComponent<MeshRenderer>().mesh = "coin";
+  hidden.setActive(false);
+  GameObject& off = engine.createObject("Off");
+  MeshRenderer& r = off.addComponent<MeshRenderer>();
+  r.mesh = "coin";
+  r.setEnabled(false);
+  build();
+  EXPECT_EQ(count(list, "coin"), 1u);
+}
+
+// What an effect emits shows up, even when its object leaves play in the same frame (a dying
+// soldier's burst), and the particles are gone after their lifetime.
+TEST_F(SceneDrawerTest, ParticlesFollowWhatEffectsEmit) {
+  GameObject& a = engine.createObject("Burst");
+  ParticleEffect& fx = a.addComponent<ParticleEffect>();
+  ASSERT_TRUE(fx.setPreset("burst"));
+  fx.params.lifetime = 0.5f;
+  GameObject& b = engine.createObject("Dying");
+  ParticleEffect& dying = b.addComponent<ParticleEffect>();
+  build();
+  EXPECT_TRUE(list.particles.empty());
+  fx.emit(7);
+  dying.emit(5);
+  b.setActive(false);
+  drawer.build(engine, 540, 960, 1.0f / 60.0f, list);
+  EXPECT_EQ(list.particles.size(), 12u);
+  drawer.build(engine, 540, 960, 1.0f / 60.0f, list);
+  EXPECT_EQ(list.particles.size(), 12u) << "particles spawn once per emission";
+  for (int i = 0; i < 70; ++i) drawer.build(engine, 540, 960, 1.0f / 60.0f, list);
+  EXPECT_TRUE(list.particles.empty());
+}
+
+// Interface text keeps its proportions: scaled by the shorter screen side in either orientation,
+// and always on the screen.
+TEST_F(SceneDrawerTest, InterfaceScalesToPortraitAndLandscape) {
+  GameObject& canvas = engine.createObject("Canvas");
+  canvas.addComponent<Canvas>();
+  GameObject& label = engine.createObject("Label", &canvas.transform());
+  UIRect& rect = label.addComponent<UIRect>();
+  rect.anchorMin = {0, 0, 0};
+  rect.anchorMax = {1, 1, 0};
+  rect.offsetMin = rect.offsetMax = {0, 0, 0};
+  label.addComponent<UIText>().text = "Level 1";
+  auto textHeight = [&](float w, float h) {
+    build(w, h);
+    float lo = 1e9f, hi = -1e9f;
+    for (const OverlayVertex& v : list.screen) {
+      EXPECT_GE(v.x, 0);
+      EXPECT_LE(v.x, w);
+      lo = std::min(lo, v.y);
+      hi = std::max(hi, v.y);
+    }
+    return hi - lo;
+  };
+  const float portrait = textHeight(540, 960), landscape = textHeight(1280, 720);
+  ASSERT_GT(portrait, 0);
+  EXPECT_NEAR(landscape / portrait, 720.0f / 540.0f, 0.02f);
+  EXPECT_TRUE(list.world.empty());
+}
+
+TEST_F(SceneDrawerTest, JoystickShowsOnlyUnderAFinger) {
+  engine.createObject("JoystickCanvas").addComponent<Joystick>();
+  build();
+  EXPECT_TRUE(list.screen.empty());
+  engine.service<Input>().setPointer(true, 200, 300);
+  build();
+  ASSERT_FALSE(list.screen.empty());
+  EXPECT_NEAR(list.screen.front().x, 200, 1e-3f);  // the base is centred where the finger went down
+  EXPECT_NEAR(list.screen.front().y, 300, 1e-3f);
+  engine.service<Input>().setPointer(false, 200, 300);
+  build();
+  EXPECT_TRUE(list.screen.empty());
+}
+
+// Interface elements outside a canvas stand in the world (gate labels), facing the camera.
+TEST_F(SceneDrawerTest, LabelsOutsideACanvasAreDrawnInTheWorld) {
+  GameObject& gate = engine.createObject("Gate");
+  gate.transform().setPosition({0, 2, 20});
+  gate.addComponent<UIText>().text = "+10";
+  engine.createObject("Count").addComponent<TextLabel>().text = "37";
+  build();
+  EXPECT_FALSE(list.world.empty());
+  EXPECT_TRUE(list.screen.empty());
+}
+
+TEST(Font, MissingFileIsAnErrorNotACrash) {
+  Font font;
+  std::string error;
+  EXPECT_FALSE(font.load("/nonexistent/font.ttf", error));
+  EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos);
+  EXPECT_FALSE(font.loaded());
+  int glyphs = 0;
+  font.layout("abc", [&](const GlyphQuad&) { ++glyphs; });
+  EXPECT_EQ(glyphs, 0);
+}
+
+}  // namespace
+}  // namespace platform::gl
