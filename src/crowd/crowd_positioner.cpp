@@ -154,9 +154,25 @@ float CrowdPositioner::getMaxXPosition() { return LerpXMovementCenter + 12.0f; }
 std::vector<GameObject*> CrowdPositioner::getActiveChildren() {
   std::vector<GameObject*> active;
   active.reserve(children.size());
-  for (const auto& child : children)
-    if (child && child->activeSelf()) active.push_back(child.get());
+  for (const auto& child : activeChildren())
+    if (GameObject* o = child.get()) active.push_back(o);
   return active;
+}
+
+const std::vector<platform::Ref<GameObject>>& CrowdPositioner::activeChildren() {
+  // Every soldier scans the other army each frame, while its membership changes only when
+  // soldiers fall or join.
+  const uint64_t changes = GameObject::activeFlagChanges();
+  if (changes != activeCacheChanges_ || children.data() != activeCachePool_ ||
+      children.size() != activeCachePoolSize_) {
+    activeCache_.clear();
+    for (const auto& child : children)
+      if (child && child->activeSelf()) activeCache_.push_back(child);
+    activeCacheChanges_ = changes;
+    activeCachePool_ = children.data();
+    activeCachePoolSize_ = children.size();
+  }
+  return activeCache_;
 }
 
 void CrowdPositioner::showCount() {

@@ -79,6 +79,9 @@ class CrowdPositioner : public platform::Component, public feature_gate::ICrowdP
   float getMaxXPosition();
   // The pool's objects whose own active flag is set, in pool order; valid for the current call.
   std::vector<platform::GameObject*> getActiveChildren();
+  // The same list as references, kept between calls and rebuilt only after some object's active
+  // flag has changed or the pool has been remade; an entry may read as none once destroyed.
+  const std::vector<platform::Ref<platform::GameObject>>& activeChildren();
 
   // ---- army changes
   // Pool entry `index` has died: frees its slot and shows the death effects. An entry that is
@@ -108,6 +111,12 @@ class CrowdPositioner : public platform::Component, public feature_gate::ICrowdP
   bool placeIfFree(int32_t slot, WEAPON weapon);
   void placeSoldier(int32_t slot, WEAPON weapon);
   void showCount();
+
+  // What activeChildren() was built from: the flag-change count and the pool's storage.
+  std::vector<platform::Ref<platform::GameObject>> activeCache_;
+  uint64_t activeCacheChanges_ = 0;  // 0: never built
+  const void* activeCachePool_ = nullptr;
+  size_t activeCachePoolSize_ = 0;
 };
 
 }  // namespace crowd

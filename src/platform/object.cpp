@@ -94,6 +94,7 @@ GameObject::~GameObject() = default;
 void GameObject::setActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
+  ++activeFlagChanges_;
   if (inScene_ && Engine::hasCurrent()) Engine::current().refreshActivity(*this);
 }
 

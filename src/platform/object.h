@@ -10,6 +10,7 @@
 // Physics reports, after the physics step: onTriggerEntry, onCollisionStart.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -109,6 +110,9 @@ class GameObject : public Object {
   bool activeInHierarchy() const { return activeInHierarchy_; }
   // Runs activation or deactivation steps of the subtree's components as their state changes.
   void setActive(bool active);
+  // Grows whenever any object's own active flag changes, so that a list filtered by that flag
+  // can tell whether it is still current without walking its objects again.
+  static uint64_t activeFlagChanges() { return activeFlagChanges_; }
 
   // Kept alive across level loads (roots only; a child goes with its root).
   void keepAcrossLoads() { keepAcrossLoads_ = true; }
@@ -156,6 +160,7 @@ class GameObject : public Object {
   bool isTemplate_ = false;
   bool keepAcrossLoads_ = false;
   bool pendingDestroy_ = false;
+  inline static uint64_t activeFlagChanges_ = 1;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };

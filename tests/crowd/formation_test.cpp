@@ -138,6 +138,33 @@ TEST_F(Formation, AnEmptyStartShowsZero) {
   EXPECT_EQ(cp.canvasText->position(), label);
 }
 
+TEST_F(Formation, TheActiveListFollowsEveryChangeOfPlay) {
+  CrowdPositioner& cp = army({.aliveStart = 5});
+  auto slots = [&cp] {
+    std::vector<int> out;
+    for (GameObject* o : cp.getActiveChildren()) out.push_back(o->getComponent<Soldier>()->index);
+    return out;
+  };
+  EXPECT_EQ(slots(), (std::vector<int>{0, 1, 2, 3, 4}));
+  cp.children[2]->setActive(false);
+  EXPECT_EQ(slots(), (std::vector<int>{0, 1, 3, 4}));
+  cp.children[2]->setActive(true);  // back at its place in the pool
+  cp.AddArmy(1, WEAPON::FIST);
+  EXPECT_EQ(slots(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+
+  // A soldier's own flag counts even while the army object is out of play.
+  cp.gameObject().setActive(false);
+  cp.children[0]->setActive(false);
+  EXPECT_EQ(slots(), (std::vector<int>{1, 2, 3, 4, 5}));
+  cp.gameObject().setActive(true);
+
+  // A destroyed soldier drops out; the kept references read it as none.
+  engine.destroy(*cp.children[4]);
+  frames(1);
+  EXPECT_EQ(slots(), (std::vector<int>{1, 2, 3, 5}));
+  for (const auto& ref : cp.activeChildren()) EXPECT_TRUE(!ref || ref->activeSelf());
+}
+
 TEST_F(Formation, ArmyLifeReachesEverySoldier) {
   GameObject& prefab = soldierTemplate();
   GameObject& root = engine.createDetached("Army");

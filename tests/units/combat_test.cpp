@@ -114,6 +114,75 @@ TEST_F(Combat, TheNearestOpponentWinsAndTiesGoToTheEarlierInThePool) {
   EXPECT_EQ(lookout.currentEnemy.get(), nullptr);
 }
 
+TEST_F(Combat, TheNearestOpponentIsMeasuredWhereItStandsInTheWorld) {
+  struct Case {
+    const char* what;
+    float armyTurn = 0;            // degrees about up
+    Vector3 armyScale = Vector3::one();
+    bool turnedHolder = false;     // the army under an object at z 30 turned 90 degrees
+    bool plainHolder = false;      // the army under an unturned object at z 10
+    bool carriedOff = false;       // slot 3 moved under an object at z 28 turned about
+    bool thrownToInfinity = false;  // slot 0's local x infinite
+    int nearest;
+  };
+  const Case cases[] = {
+      {.what = "plain army", .nearest = 1},
+      {.what = "turned army", .armyTurn = 90, .nearest = 2},
+      {.what = "mirrored army", .armyScale = Vector3(1, 1, -1), .nearest = 3},
+      {.what = "army under a turned object", .turnedHolder = true, .nearest = 2},
+      {.what = "army under a plain object", .plainHolder = true, .nearest = 1},
+      {.what = "opponent carried off", .carriedOff = true, .nearest = 3},
+      // Its pose reads as not-a-number, which no later distance beats.
+      {.what = "opponent thrown to infinity", .thrownToInfinity = true, .nearest = 0},
+  };
+  const Vector3 locals[] = {{-5, 0, 0}, {0, 0, -3}, {5, 0, 0}, {0, 0, 3}};
+  twoArmies(1, 4);
+  startFight();
+  FlockBase& lookout = hold(flockAt(*player, 0));
+  lookout.transform().setPosition(Vector3());
+  for (int k = 0; k < 4; ++k) hold(flockAt(*enemy, k));
+  platform::Transform& army = enemy->transform();
+  GameObject& holder = engine.createObject("Holder");
+  GameObject& ram = engine.createObject("Ram");
+  ram.transform().setPosition(Vector3(0, 0, 28));
+  ram.transform().setLocalEulerAngles(Vector3(0, 180, 0));
+
+  // The choice as a scan over the full world poses makes it.
+  auto byWorldPose = [&]() -> platform::Transform* {
+    const Vector3 here = lookout.transform().position();
+    platform::Transform* best = nullptr;
+    float bestDistance = 0;
+    for (GameObject* o : enemy->getActiveChildren()) {
+      const float d = Vector3::distance(o->transform().position(), here);
+      if (!best || d < bestDistance) {
+        best = &o->transform();
+        bestDistance = d;
+      }
+    }
+    return best;
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    army.setParent(c.turnedHolder || c.plainHolder ? &holder.transform() : nullptr, false);
+    holder.transform().setLocalPosition(Vector3(0, 0, c.turnedHolder ? 30.0f : 10.0f));
+    holder.transform().setLocalEulerAngles(Vector3(0, c.turnedHolder ? 90.0f : 0.0f, 0));
+    army.setLocalPosition(Vector3(0, 0, c.turnedHolder ? 0.0f : c.plainHolder ? 20.0f : 30.0f));
+    army.setLocalEulerAngles(Vector3(0, c.armyTurn, 0));
+    army.setLocalScale(c.armyScale);
+    for (int k = 0; k < 4; ++k) {
+      platform::Transform& t = flockAt(*enemy, k).transform();
+      t.setParent(k == 3 && c.carriedOff ? &ram.transform() : &army, false);
+      t.setLocalPosition(locals[k]);
+    }
+    if (c.thrownToInfinity) flockAt(*enemy, 0).transform().setLocalPosition(Vector3(INFINITY, 0, 0));
+
+    lookout.GetClosestEnemy();
+    EXPECT_EQ(lookout.currentEnemy.get(), byWorldPose());
+    EXPECT_EQ(lookout.currentEnemy.get(), &flockAt(*enemy, c.nearest).transform());
+  }
+}
+
 TEST_F(Combat, AnOpponentAtExactlyTheRangeIsStruckAndOneAHairFartherApproached) {
   duel(WEAPON::FIST, 1.0f);
   ASSERT_EQ(p->curAttackRange, 1.0f);
