@@ -32,7 +32,9 @@ std::vector<platform::LoadError> load(const json& scene) {
   std::vector<platform::LoadError> errors;
   const bool ok = loader.loadJson(scene, "army.json", kData, errors);
   EXPECT_EQ(ok, errors.empty());
-  if (!ok) EXPECT_TRUE(engine.roots().empty()) << "a refused level must add nothing";
+  if (!ok) {
+    EXPECT_TRUE(engine.roots().empty()) << "a refused level must add nothing";
+  }
   return errors;
 }
 

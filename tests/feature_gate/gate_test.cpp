@@ -178,7 +178,9 @@ TEST_F(GateTest, SetUpColoursTheGateAndShowsTheWeaponIcon) {
     Gate& g = gate({.operation = c.operation, .weapon = c.weapon, .iconImage = c.iconImage,
                     .operationMaterials = c.operationMaterials});
     EXPECT_EQ(nameOf(g.getComponent<platform::MeshRenderer>()->material), c.material);
-    if (c.iconImage) EXPECT_EQ(nameOf(g.IconImages.iconImage->sprite), c.icon);
+    if (c.iconImage) {
+      EXPECT_EQ(nameOf(g.IconImages.iconImage->sprite), c.icon);
+    }
   }
 }
 
