@@ -1,6 +1,7 @@
 #include "platform/gl/scene_drawer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/animation.h"
 #include "platform/effects.h"
@@ -12,6 +13,9 @@
 namespace platform::gl {
 
 namespace {
+
+constexpr float kTrackSegmentLength = 20;  // the track model's own length
+constexpr int kMaxTrackPieces = 400;       // a bound against a wildly scaled piece, not a level size
 
 Mat4 worldPose(const Transform& t) { return Mat4::trs(t.position(), t.rotation(), t.lossyScale()); }
 
@@ -37,6 +41,24 @@ bool showsOwnWeapon(const GameObject& soldier, const char* model) {
       if (mr->isActiveAndEnabled() && mr->mesh == model) return true;
   }
   return false;
+}
+
+// A stretched track segment repeats instead of stretching, so a long stretch of track keeps its
+// dashes and curbs at their own length.
+void trackOrModel(const Transform& t, int model, const Color& c, DrawList& out) {
+  auto& list = out.byModel[static_cast<size_t>(model)];
+  const Mat4 pose = worldPose(t);
+  const float length = std::fabs(t.lossyScale().z);
+  if (model != modelIndex("track") || length <= 1.5f) {
+    list.push_back(DrawList::instance(pose, c));
+    return;
+  }
+  const int pieces = std::min(static_cast<int>(std::lround(length)), kMaxTrackPieces);
+  const float step = 1.0f / static_cast<float>(pieces);
+  for (int k = 0; k < pieces; ++k) {
+    const float z = kTrackSegmentLength * (-0.5f + step * (static_cast<float>(k) + 0.5f));
+    list.push_back(DrawList::instance(pose * Mat4::trs({0, 0, z}, Quaternion::identity(), {1, 1, step}), c));
+  }
 }
 
 }  // namespace
@@ -149,8 +171,7 @@ void SceneDrawer::build(Engine& engine, float width, float height, float dt, Dra
       if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
         int i = modelIndex(mr->mesh);
         if (i < 0) i = modelIndex("box");  // the loader refuses unknown names; code may still set one
-        out.byModel[static_cast<size_t>(i)].push_back(
-            DrawList::instance(worldPose(go.transform()), materialColor(mr->material, i)));
+        trackOrModel(go.transform(), i, materialColor(mr->material, i), out);
       } else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(c.get())) {
         soldier(*sr, out);
       } else if (auto* label = dynamic_cast<TextLabel*>(c.get())) {

@@ -185,6 +185,29 @@ TEST_F(SceneDrawerTest, LabelsOutsideACanvasAreDrawnInTheWorld) {
   EXPECT_TRUE(list.screen.empty());
 }
 
+// A lengthened track segment is laid as whole segments end to end, not one stretched model; a
+// box keeps its stretch.
+TEST_F(SceneDrawerTest, LongTrackRepeatsTheSegment) {
+  GameObject& track = engine.createObject("Track");
+  track.transform().setPosition({0, 0, 100});
+  track.transform().setLocalScale({1.3f, 1, 5});
+  track.addComponent<MeshRenderer>().mesh = "track";
+  GameObject& slab = engine.createObject("Slab");
+  slab.transform().setLocalScale({26, 1, 100});
+  slab.addComponent<MeshRenderer>().mesh = "box";
+  build();
+  const auto& pieces = list.byModel[static_cast<size_t>(modelIndex("track"))];
+  ASSERT_EQ(pieces.size(), 5u);
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    const float* m = pieces[k].model;
+    EXPECT_NEAR(m[14], 60.0f + 20.0f * static_cast<float>(k), 1e-3f) << "piece " << k;  // centres 20 apart from z 60
+    EXPECT_NEAR(m[10], 1.0f, 1e-5f) << "each piece keeps the segment's own length";
+    EXPECT_NEAR(m[0], 1.3f, 1e-5f) << "the width still follows the object";
+  }
+  ASSERT_EQ(count(list, "box"), 1u);
+  EXPECT_NEAR(list.byModel[static_cast<size_t>(modelIndex("box"))][0].model[10], 100.0f, 1e-3f);
+}
+
 TEST(Font, MissingFileIsAnErrorNotACrash) {
   Font font;
   std::string error;
