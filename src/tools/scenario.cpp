@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -68,7 +66,7 @@ struct StepReader {
       bool known = it.key() == "comment";
       for (const char* k : keys) known = known || it.key() == k;
       for (const char* k : more) known = known || it.key() == k;
-      if (!known) fail("unknown key \"" + it.key() + "\"");
+      if (!known) fail("unknown key " + platform::quotedName(it.key()));
     }
   }
 
@@ -134,6 +132,9 @@ struct StepReader {
     }
   }
 };
+
+// A scenario is a page of steps; its inline scene is a level at most.
+constexpr size_t kMaxScenarioBytes = 64u << 20;
 
 // Frames beyond this are a typo, not a test (about 480 years at 60 frames a second).
 constexpr double kMaxFrames = 1e12;
@@ -246,7 +247,7 @@ Scenario Scenario::fromJson(const json& doc, const std::string& file, const std:
     const std::string& k = it.key();
     bool known = k == "scene" || k == "build" || k == "dt" || k == "seed" || k == "steps" || k == "comment" ||
                  (use == Use::bench && k == "frames");
-    if (!known) fail("unknown key \"" + k + "\"");
+    if (!known) fail("unknown key " + platform::quotedName(k));
   }
   Scenario s;
   s.file = file;
@@ -295,16 +296,12 @@ Scenario Scenario::fromJson(const json& doc, const std::string& file, const std:
 }
 
 Scenario Scenario::load(const std::string& file, Use use) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ScenarioError(file + ": cannot be read");
-  std::stringstream text;
-  text << in.rdbuf();
+  std::string text, reason;
+  if (!platform::readTextFile(file, kMaxScenarioBytes, text, reason)) throw ScenarioError(file + ": " + reason);
   json doc;
-  try {
-    doc = json::parse(text.str());
-  } catch (const json::parse_error& e) {
-    throw ScenarioError(file + ": not valid JSON: " + e.what());
-  }
+  platform::JsonProblem problem;
+  // Nesting is bounded here, so that copying "value", "equals" or an inline scene stays shallow.
+  if (!platform::parseJson(text, doc, problem)) throw ScenarioError(file + ": " + problem.message);
   std::string base = fs::path(file).parent_path().string();
   return fromJson(doc, file, base.empty() ? "." : base, use);
 }

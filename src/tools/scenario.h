@@ -10,14 +10,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json_input.h"
 #include "tools/path.h"
 
 namespace tools {
 
-// A scenario (or bench file) that cannot be run as written.
+// A scenario (or bench file) that cannot be run as written. The message quotes the file, so it
+// is made printable and cut where the file made it huge.
 class ScenarioError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ScenarioError(const std::string& message) : std::runtime_error(platform::printable(message, 2000)) {}
 };
 
 // How an expectation compares: equals, near (with a tolerance), or contains for lists.
