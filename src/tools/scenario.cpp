@@ -330,12 +330,16 @@ Scenario Scenario::fromJson(const json& doc, const std::string& file, const std:
 Scenario Scenario::load(const std::string& file, Use use) {
   std::string text, reason;
   if (!platform::readTextFile(file, kMaxScenarioBytes, text, reason)) throw ScenarioError(file + ": " + reason);
+  std::string base = fs::path(file).parent_path().string();
+  return fromText(text, file, base.empty() ? "." : base, use);
+}
+
+Scenario Scenario::fromText(const std::string& text, const std::string& file, const std::string& baseDir, Use use) {
   json doc;
   platform::JsonProblem problem;
   // Nesting is bounded here, so that copying "value", "equals" or an inline scene stays shallow.
   if (!platform::parseJson(text, doc, problem)) throw ScenarioError(file + ": " + problem.message);
-  std::string base = fs::path(file).parent_path().string();
-  return fromJson(doc, file, base.empty() ? "." : base, use);
+  return fromJson(doc, file, baseDir, use);
 }
 
 }  // namespace tools

@@ -65,6 +65,9 @@ struct Scenario {
   enum class Use { run, bench };
   // Reads and checks the file; throws ScenarioError with the file, the step and what is wrong.
   static Scenario load(const std::string& file, Use use = Use::run);
+  // The same for the file's text, its folder given.
+  static Scenario fromText(const std::string& text, const std::string& file, const std::string& baseDir,
+                           Use use = Use::run);
   static Scenario fromJson(const nlohmann::json& doc, const std::string& file, const std::string& baseDir,
                            Use use = Use::run);
 };
