@@ -39,52 +39,48 @@ async function makeSite() {
   return { dir, big };
 }
 
-test('serves exact bytes, plain and compressed, and HEAD without a body', async () => {
-  const { dir, big } = await makeSite();
-  const server = await serve(dir, 0);
-  const { port } = server.address();
+// Runs `body(server, port, site)` against a fresh site, then closes the server and removes the site.
+async function withServer(body) {
+  const site = await makeSite();
+  const server = await serve(site.dir, 0);
   try {
-    const plain = await get(port, '/phalanx.data');
-    assert.equal(plain.status, 200);
-    assert.equal(Number(plain.headers['content-length']), big.length);
-    assert.ok(plain.body.equals(big));
-    const packed = await get(port, '/phalanx.data', { gzip: true });
-    assert.equal(packed.headers['content-encoding'], 'gzip');
-    assert.equal(Number(packed.headers['content-length']), packed.body.length);
-    assert.ok(packed.body.length < big.length / 4);
-    assert.ok(zlib.gunzipSync(packed.body).equals(big));
-    const head = await get(port, '/', { method: 'HEAD', gzip: true });
-    assert.equal(head.status, 200);
-    assert.equal(head.body.length, 0);
-    assert.ok(Number(head.headers['content-length']) > 0);
-    assert.equal((await get(port, '/', { method: 'POST' })).status, 405);
+    await body(server, server.address().port, site);
   } finally {
     server.close();
-    await fs.rm(dir, { recursive: true, force: true });
+    await once(server, 'close');
+    await fs.rm(site.dir, { recursive: true, force: true });
   }
-});
+}
 
-test('nothing outside the folder, of an unknown kind, or not a file is served', async () => {
-  const { dir } = await makeSite();
-  const server = await serve(dir, 0);
-  const { port } = server.address();
-  try {
-    for (const urlPath of ['/../../etc/passwd', '/%2e%2e/%2e%2e/etc/passwd', '/out.html', '/notes.txt', '/sub/',
-                           '/sub', '/%E0%A4%A', '/missing.js'])
-      assert.equal((await get(port, urlPath)).status, 404, urlPath);
-  } finally {
-    server.close();
-    await fs.rm(dir, { recursive: true, force: true });
-  }
-});
+test('serves exact bytes, plain and compressed, and HEAD without a body', () => withServer(async (server, port, { big }) => {
+  const plain = await get(port, '/phalanx.data');
+  assert.equal(plain.status, 200);
+  assert.equal(Number(plain.headers['content-length']), big.length);
+  assert.ok(plain.body.equals(big));
+  const packed = await get(port, '/phalanx.data', { gzip: true });
+  assert.equal(packed.headers['content-encoding'], 'gzip');
+  assert.equal(Number(packed.headers['content-length']), packed.body.length);
+  assert.ok(packed.body.length < big.length / 4);
+  assert.ok(zlib.gunzipSync(packed.body).equals(big));
+  const head = await get(port, '/', { method: 'HEAD', gzip: true });
+  assert.equal(head.status, 200);
+  assert.equal(head.body.length, 0);
+  assert.ok(Number(head.headers['content-length']) > 0);
+  assert.equal((await get(port, '/', { method: 'POST' })).status, 405);
+}));
+
+test('nothing outside the folder, of an unknown kind, or not a file is served', () => withServer(async (server, port) => {
+  for (const urlPath of ['/../../etc/passwd', '/%2e%2e/%2e%2e/etc/passwd', '/out.html', '/notes.txt', '/sub/',
+                         '/sub', '/%E0%A4%A', '/missing.js'])
+    assert.equal((await get(port, urlPath)).status, 404, urlPath);
+}));
 
 test('the compressed form is made once per version of the file, and gone with the server', async () => {
-  const { dir } = await makeSite();
-  const server = await serve(dir, 0);
-  const { port } = server.address();
-  try {
+  let cacheFolder;
+  await withServer(async (server, port, { dir }) => {
+    cacheFolder = server.cacheFolder;
     await server.compressedAhead;
-    const gzFiles = async () => (await fs.readdir(server.cacheFolder)).length;
+    const gzFiles = async () => (await fs.readdir(cacheFolder)).length;
     const ahead = await gzFiles();
     assert.equal(ahead, 2, 'both servable files are compressed ahead');
     for (let i = 0; i < 3; ++i) await get(port, '/index.html', { gzip: true });
@@ -93,32 +89,20 @@ test('the compressed form is made once per version of the file, and gone with th
     const changed = await get(port, '/index.html', { gzip: true });
     assert.equal(zlib.gunzipSync(changed.body).toString(), '<!doctype html><title>changed</title>\n');
     assert.equal(await gzFiles(), ahead, 'the compressed form of the old version is replaced');
-  } finally {
-    server.close();
-    await once(server, 'close');
-    await assert.rejects(fs.access(server.cacheFolder), 'the cache folder is removed on close');
-    await fs.rm(dir, { recursive: true, force: true });
-  }
+  });
+  await assert.rejects(fs.access(cacheFolder), 'the cache folder is removed on close');
 });
 
-test('a client that stops reading holds up nobody and still gets every byte', async () => {
-  const { dir, big } = await makeSite();
-  const server = await serve(dir, 0);
-  const { port } = server.address();
-  try {
-    const slow = await new Promise((resolve, reject) => {
-      const req = http.get({ host: '127.0.0.1', port, path: '/phalanx.data' }, resolve);
-      req.on('error', reject);
-    });
-    slow.pause();  // reads nothing for now
-    for (let i = 0; i < 5; ++i) assert.equal((await get(port, '/index.html', { gzip: true })).status, 200);
-    const chunks = [];
-    slow.on('data', (c) => chunks.push(c));
-    slow.resume();
-    await once(slow, 'end');
-    assert.ok(Buffer.concat(chunks).equals(big));
-  } finally {
-    server.close();
-    await fs.rm(dir, { recursive: true, force: true });
-  }
-});
+test('a client that stops reading holds up nobody and still gets every byte', () => withServer(async (server, port, { big }) => {
+  const slow = await new Promise((resolve, reject) => {
+    const req = http.get({ host: '127.0.0.1', port, path: '/phalanx.data' }, resolve);
+    req.on('error', reject);
+  });
+  slow.pause();  // reads nothing for now
+  for (let i = 0; i < 5; ++i) assert.equal((await get(port, '/index.html', { gzip: true })).status, 200);
+  const chunks = [];
+  slow.on('data', (c) => chunks.push(c));
+  slow.resume();
+  await once(slow, 'end');
+  assert.ok(Buffer.concat(chunks).equals(big));
+}));
