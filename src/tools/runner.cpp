@@ -8,8 +8,13 @@ namespace tools {
 StepRunner::StepRunner(platform::Engine& engine, const Scenario& scenario, std::ostream& out)
     : engine_(engine), scenario_(scenario), resolver_(engine), out_(out) {}
 
+void StepRunner::stepFrame() {
+  engine_.step(scenario_.dt);
+  if (afterFrame_) afterFrame_(engine_);
+}
+
 void StepRunner::frames(long long n) {
-  for (long long i = 0; i < n; ++i) engine_.step(scenario_.dt);
+  for (long long i = 0; i < n; ++i) stepFrame();
 }
 
 std::string StepRunner::lineStart(const Step& step, const ScenePath& path) const {
@@ -53,7 +58,7 @@ void StepRunner::run(const Step& step) {
           }
         };
         while (!holds() && waited < step.count) {
-          engine_.step(scenario_.dt);
+          stepFrame();
           ++waited;
         }
         check(step, path, waited);

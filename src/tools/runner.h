@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -35,9 +36,12 @@ class StepRunner {
   int failures() const { return failures_; }
   // {"result": "passed"|"failed", "frames": N, "expectations": E, "failed": F}
   void printSummary();
+  // Called after every frame the steps run (the per-soldier trace).
+  void setAfterFrame(std::function<void(const platform::Engine&)> hook) { afterFrame_ = std::move(hook); }
 
  private:
   void frames(long long n);
+  void stepFrame();
   void check(const Step& step, const ScenePath& path, long long waited);
   std::string lineStart(const Step& step, const ScenePath& path) const;
 
@@ -47,6 +51,7 @@ class StepRunner {
   std::ostream& out_;
   int expectations_ = 0;
   int failures_ = 0;
+  std::function<void(const platform::Engine&)> afterFrame_;
 };
 
 // `phalanx-sim run`: 0 all expectations held, 1 some failed, 2 malformed (message on `err`).
