@@ -2,13 +2,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "bot/autopilot.h"
+#include "finale/tower_top_end.h"
 #include "platform/engine.h"
+#include "ui/canvas_controller.h"
+#include "ui/next_level.h"
 
 namespace tools {
 
@@ -32,11 +36,33 @@ struct PlayOptions {
 };
 
 // How the level stands after a frame: lost when the HUD shows its lose panel, complete when the
-// level-complete panel shows (through the level-complete trigger or the tower top).
-std::optional<PlayResult> levelOutcome(platform::Engine& engine);
+// level-complete panel shows (through the level-complete trigger or the tower top). The pieces
+// are found once, when the watch is made after the level's load: a walk of the whole scene in
+// every frame would cost more than the frame itself.
+class LevelOutcome {
+ public:
+  explicit LevelOutcome(platform::Engine& engine);
+  std::optional<PlayResult> now() const;
+  // The HUD's coin count; 0 without a HUD.
+  int coins() const;
 
-// Loads the level on `engine` and plays it to its end or to the frame limit.
-PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options);
+ private:
+  std::vector<platform::Ref<ui::CanvasController>> huds_;
+  std::vector<platform::Ref<ui::NextLevel>> triggers_;
+  std::vector<platform::Ref<finale::TowerTopEnd>> tops_;
+};
+
+// Called after every frame of a play, to watch it (the death map).
+using FrameWatcher = std::function<void(platform::Engine&)>;
+
+// Loads the level on `engine` and plays it to its end or to the frame limit. Throws
+// std::runtime_error for a build or level that cannot be played.
+PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options, const FrameWatcher& watch = {});
+
+// "A-B" as a range of seeds, at most 10001 of them; false for anything else.
+bool parseSeedRange(const std::string& text, uint64_t& first, uint64_t& last);
+// A whole number of at most 18 digits; false for anything else.
+bool parseWholeNumber(const std::string& text, uint64_t& out);
 
 // `phalanx-sim play LEVEL --bot [random] [--seed N] [--build FILE] [--frames N]`.
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
