@@ -88,7 +88,7 @@ RunRecord recordRun(const DeathmapOptions& options, const LevelLayout& layout, u
         if (f->get(*g).asBool()) return true;
     return false;
   };
-  const PlayOutcome outcome = playLevel(engine, play, [&](platform::Engine& e) {
+  play.afterFrame = [&](const platform::Engine& e) {
     if (!army) {
       army = e.findIncludingInactive("TargetPlayerFlock");
       e.visitScene([&](platform::GameObject& go) {
@@ -109,7 +109,8 @@ RunRecord recordRun(const DeathmapOptions& options, const LevelLayout& layout, u
     if (layout.finale && r.aliveAtFinale < 0 && (z >= layout.finale->z || (steering && !steering->enabled())))
       r.aliveAtFinale = now;
     before = now;
-  });
+  };
+  const PlayOutcome outcome = playLevel(engine, play);
   r.result = outcome.result;
   r.endZ = leaderZ();
   for (const units::Casualty& c : engine.service<units::Casualties>().list())

@@ -24,6 +24,8 @@ struct PlayOutcome {
   long long frames = 0;
   int coins = 0;     // the HUD's count
   int soldiers = 0;  // the player's army's count
+  // With PlayOptions::hashes: game::stateHash() after every kStateHashInterval-th frame.
+  std::vector<uint64_t> hashes;
 };
 
 struct PlayOptions {
@@ -33,6 +35,9 @@ struct PlayOptions {
   uint64_t seed = 1;
   float dt = 1.0f / 60.0f;
   long long maxFrames = 60LL * 240;  // four minutes of frames: no level should run that long
+  bool hashes = false;
+  // Called after every frame (the per-soldier trace, the death map).
+  std::function<void(const platform::Engine&)> afterFrame;
 };
 
 // How the level stands after a frame: lost when the HUD shows its lose panel, complete when the
@@ -52,19 +57,17 @@ class LevelOutcome {
   std::vector<platform::Ref<finale::TowerTopEnd>> tops_;
 };
 
-// Called after every frame of a play, to watch it (the death map).
-using FrameWatcher = std::function<void(platform::Engine&)>;
-
 // Loads the level on `engine` and plays it to its end or to the frame limit. Throws
 // std::runtime_error for a build or level that cannot be played.
-PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options, const FrameWatcher& watch = {});
+PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options);
 
 // "A-B" as a range of seeds, at most 10001 of them; false for anything else.
 bool parseSeedRange(const std::string& text, uint64_t& first, uint64_t& last);
 // A whole number of at most 18 digits; false for anything else.
 bool parseWholeNumber(const std::string& text, uint64_t& out);
 
-// `phalanx-sim play LEVEL --bot [random] [--seed N] [--build FILE] [--frames N]`.
+// `phalanx-sim play LEVEL --bot [random] [--seed N] [--build FILE] [--frames N] [--trace FILE]
+// [--hashes]`.
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tools
