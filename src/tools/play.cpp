@@ -11,15 +11,12 @@
 
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
-#include "finale/tower_top_end.h"
 #include "game/state_hash.h"
 #include "platform/analytics.h"
 #include "platform/input.h"
 #include "platform/scene_loader.h"
 #include "platform/value.h"
-#include "ui/canvas_controller.h"
 #include "tools/trace.h"
-#include "ui/next_level.h"
 
 namespace tools {
 
@@ -77,16 +74,6 @@ void loadLevel(platform::Engine& engine, const PlayOptions& options) {
   engine.performPendingLoad();
 }
 
-template <class T>
-std::vector<T*> everywhere(platform::Engine& engine) {
-  std::vector<T*> out;
-  engine.visitScene([&](platform::GameObject& go) {
-    for (T* c : go.getComponents<T>()) out.push_back(c);
-    return true;
-  });
-  return out;
-}
-
 const char* resultName(PlayResult r) {
   switch (r) {
     case PlayResult::complete: return "complete";
@@ -115,12 +102,12 @@ std::string outcomeLine(const PlayOptions& o, int buildIndex, const PlayOutcome&
 
 }  // namespace
 
-std::optional<PlayResult> levelOutcome(platform::Engine& engine) {
-  for (auto* hud : everywhere<ui::CanvasController>(engine))
+std::optional<PlayResult> OutcomeWatch::check(platform::Engine& engine) {
+  for (auto* hud : huds_.of(engine))
     if (shown(hud->losePanel)) return PlayResult::lost;
-  for (auto* trigger : everywhere<ui::NextLevel>(engine))
+  for (auto* trigger : triggers_.of(engine))
     if (trigger->hasCollided || shown(trigger->endLevelPanel)) return PlayResult::complete;
-  for (auto* top : everywhere<finale::TowerTopEnd>(engine))
+  for (auto* top : towerTops_.of(engine))
     if (shown(top->panel)) return PlayResult::complete;
   return std::nullopt;
 }
@@ -130,19 +117,21 @@ PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
   loadLevel(engine, options);
   bot::Autopilot pilot(options.mode, options.seed);
   PlayOutcome out;
+  OutcomeWatch outcome;
   while (out.frames < options.maxFrames) {
     pilot.steer(engine);
     engine.step(options.dt);
     ++out.frames;
     if (options.afterFrame) options.afterFrame(engine);
     if (options.hashes && out.frames % game::kStateHashInterval == 0) out.hashes.push_back(game::stateHash(engine));
-    if (auto r = levelOutcome(engine)) {
+    if (auto r = outcome.check(engine)) {
       out.result = *r;
       break;
     }
   }
   out.gameTime = engine.time().gameTime;
-  if (auto huds = everywhere<ui::CanvasController>(engine); !huds.empty()) out.coins = huds.front()->coinAmount;
+  if (auto huds = platform::sceneComponents<ui::CanvasController>(); !huds.of(engine).empty())
+    out.coins = huds.of(engine).front()->coinAmount;
   if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock"))
     if (auto* cp = army->getComponent<crowd::CrowdPositioner>()) out.soldiers = cp->currentActiveChildren;
   return out;

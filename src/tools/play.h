@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "bot/autopilot.h"
+#include "finale/tower_top_end.h"
 #include "platform/engine.h"
+#include "platform/scene_query.h"
+#include "ui/canvas_controller.h"
+#include "ui/next_level.h"
 
 namespace tools {
 
@@ -38,8 +42,17 @@ struct PlayOptions {
 };
 
 // How the level stands after a frame: lost when the HUD shows its lose panel, complete when the
-// level-complete panel shows (through the level-complete trigger or the tower top).
-std::optional<PlayResult> levelOutcome(platform::Engine& engine);
+// level-complete panel shows (through the level-complete trigger or the tower top). Keeps what
+// it looks up between frames, so asking every frame costs next to nothing.
+class OutcomeWatch {
+ public:
+  std::optional<PlayResult> check(platform::Engine& engine);
+
+ private:
+  platform::SceneIndex<ui::CanvasController*> huds_ = platform::sceneComponents<ui::CanvasController>();
+  platform::SceneIndex<ui::NextLevel*> triggers_ = platform::sceneComponents<ui::NextLevel>();
+  platform::SceneIndex<finale::TowerTopEnd*> towerTops_ = platform::sceneComponents<finale::TowerTopEnd>();
+};
 
 // Loads the level on `engine` and plays it to its end or to the frame limit.
 PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options);
