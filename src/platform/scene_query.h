@@ -39,12 +39,4 @@ class SceneIndex {
   unsigned long long version_ = 0;  // no scene has this version once anything joined it
 };
 
-// Every component of type T in the scene, in scene order.
-template <class T>
-SceneIndex<T*> sceneComponents() {
-  return SceneIndex<T*>([](GameObject& go, std::vector<T*>& out) {
-    for (T* c : go.getComponents<T>()) out.push_back(c);
-  });
-}
-
 }  // namespace platform

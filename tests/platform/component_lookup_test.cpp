@@ -34,6 +34,12 @@ void registerTypes() {
   registry().add<Runner>("LookupRunner");
 }
 
+SceneIndex<Walker*> walkersOf() {
+  return SceneIndex<Walker*>([](GameObject& go, std::vector<Walker*>& out) {
+    for (Walker* w : go.getComponents<Walker>()) out.push_back(w);
+  });
+}
+
 class ComponentLookupTest : public ::testing::Test {
  protected:
   void SetUp() override { registerTypes(); }
@@ -66,7 +72,7 @@ TEST_F(ComponentLookupTest, FindsClassesAndInterfacesAndNothingElse) {
 }
 
 TEST_F(ComponentLookupTest, SceneIndexFollowsObjectsJoiningAndLeaving) {
-  SceneIndex<Walker*> walkers = sceneComponents<Walker>();
+  SceneIndex<Walker*> walkers = walkersOf();
   EXPECT_TRUE(walkers.of(engine).empty());
 
   GameObject& first = engine.createObject("first");
@@ -93,7 +99,7 @@ TEST_F(ComponentLookupTest, SceneIndexFollowsObjectsJoiningAndLeaving) {
 }
 
 TEST_F(ComponentLookupTest, SceneIndexOfOneEngineIsNotTakenForAnother) {
-  SceneIndex<Walker*> walkers = sceneComponents<Walker>();
+  SceneIndex<Walker*> walkers = walkersOf();
   engine.createObject("here").addComponent<Walker>();
   ASSERT_EQ(walkers.of(engine).size(), 1u);
   Engine other;
