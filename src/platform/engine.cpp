@@ -536,6 +536,7 @@ void Engine::performPendingLoad() {
   for (EngineService* s : serviceOrder_) s->beforeLevelLoad();
   runStaticResets(true);
   currentBuildIndex_ = index;
+  time_.levelLoadTime = time_.gameTime;
   if (levelLoader) levelLoader(*this, index);
 }
 
