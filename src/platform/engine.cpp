@@ -82,6 +82,9 @@ void Engine::step(float unscaledDt) {
   time_.unscaledTime += unscaledDt;
   ++time_.frameCount;
 
+  // Everything up to the level load is inside the step: calls that free objects at once are
+  // refused there (allowedOutsideStep).
+  inStep_ = true;
   for (EngineService* s : serviceOrder_) s->beginFrame();
 
   // Iterate over a copy: components added during a step start next frame, and destruction is
@@ -101,7 +104,16 @@ void Engine::step(float unscaledDt) {
   for (EngineService* s : serviceOrder_) s->physicsStep();
   flushDestroyed();
   if (drawHook) drawHook();
-  performPendingLoad();
+  inStep_ = false;
+  loadPendingLevel();
+}
+
+bool Engine::allowedOutsideStep(const char* call, const char* instead) const {
+  if (!inStep_) return true;
+  std::fprintf(stderr, "phalanx: Engine::%s called inside a frame step would free what the step still uses; call %s\n",
+               call, instead);
+  if (unsafeCallsAbort_) std::abort();
+  return false;
 }
 
 // ---------------------------------------------------------------- objects
@@ -284,48 +296,70 @@ void Engine::destroy(Component& component) {
   destroyComponentQueue_.push_back(&component);
 }
 
-void Engine::destroyImmediate(GameObject& object) { removeTree(object); }
+void Engine::destroyImmediate(GameObject& object) {
+  if (allowedOutsideStep("destroyImmediate", "Engine::destroy instead (it destroys at the end of the frame)")) removeTree(object);
+  else destroy(object);
+}
 
 void Engine::flushDestroyed() {
-  if (!destroyComponentQueue_.empty()) {
-    std::vector<Component*> queue;
-    queue.swap(destroyComponentQueue_);
-    std::unordered_set<Component*> gone;
-    for (Component* c : queue) {
-      runDeactivate(*c);
-      if (c->created_) c->onDestroy();
-      gone.insert(c);
-    }
-    std::erase_if(frameList_, [&](Component* c) { return gone.count(c) != 0; });
-    for (Component* c : queue) {
-      auto& list = c->owner_->components_;
-      std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
+  // A destruction step may destroy more: both queues are drained until neither holds anything.
+  while (!destroyComponentQueue_.empty() || !destroyQueue_.empty()) {
+    if (!destroyComponentQueue_.empty()) flushDestroyedComponents();
+    if (!destroyQueue_.empty()) {
+      std::vector<GameObject*> queue;
+      queue.swap(destroyQueue_);
+      std::vector<ObjectId> ids;
+      for (GameObject* go : queue) ids.push_back(go->objectId());
+      // A queued object may already have gone with its parent's tree.
+      for (ObjectId id : ids)
+        if (auto* go = static_cast<GameObject*>(table_.get(id))) removeTree(*go);
     }
   }
-  while (!destroyQueue_.empty()) {
-    std::vector<GameObject*> queue;
-    queue.swap(destroyQueue_);
-    std::vector<ObjectId> ids;
-    for (GameObject* go : queue) ids.push_back(go->objectId());
-    // A queued object may already have gone with its parent's tree.
-    for (ObjectId id : ids)
-      if (auto* go = static_cast<GameObject*>(table_.get(id))) removeTree(*go);
+}
+
+void Engine::flushDestroyedComponents() {
+  std::vector<Component*> queue;
+  queue.swap(destroyComponentQueue_);
+  std::unordered_set<Component*> gone;
+  for (Component* c : queue) {
+    runDeactivate(*c);
+    if (c->created_) c->onDestroy();
+    gone.insert(c);
+  }
+  std::erase_if(frameList_, [&](Component* c) { return gone.count(c) != 0; });
+  for (Component* c : queue) {
+    auto& list = c->owner_->components_;
+    std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
   }
 }
 
 void Engine::removeTree(GameObject& root) {
+  // The steps run game code, which may add components or objects to the tree being taken down:
+  // each pass walks a snapshot of what is there, and the tree is walked again until a pass finds
+  // nothing new. What joins a tree that is going is inactive, so it is never created.
   std::vector<GameObject*> tree;
-  markSubtree(root, [&](GameObject& go) { tree.push_back(&go); });
-  for (GameObject* go : tree) {
-    go->activeInHierarchy_ = false;
-    for (auto& c : go->components_) runDeactivate(*c);
-  }
-  for (GameObject* go : tree)
-    for (auto& c : go->components_)
+  std::unordered_set<const Component*> stepped;
+  for (bool grew = true; grew;) {
+    grew = false;
+    std::vector<GameObject*> now;
+    markSubtree(root, [&](GameObject& go) { now.push_back(&go); });
+    std::vector<Component*> fresh;
+    for (GameObject* go : now) {
+      go->activeInHierarchy_ = false;
+      for (auto& c : go->components_)
+        if (stepped.insert(c.get()).second) fresh.push_back(c.get());
+    }
+    if (now.size() != tree.size()) grew = true;
+    tree = std::move(now);
+    if (fresh.empty()) continue;
+    grew = true;
+    for (Component* c : fresh) runDeactivate(*c);
+    for (Component* c : fresh)
       if (c->created_) {
         c->created_ = false;
         c->onDestroy();
       }
+  }
   if (root.transform_.parent()) {
     auto& sib = root.transform_.parent()->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), &root.transform_), sib.end());
@@ -524,6 +558,12 @@ void NextFrame::await_suspend(Routine::Handle h) const noexcept {
 void Engine::loadLevel(int buildIndex) { pendingLevel_ = buildIndex; }
 
 void Engine::performPendingLoad() {
+  if (pendingLevel_ < 0) return;
+  if (!allowedOutsideStep("performPendingLoad", "Engine::loadLevel instead (it loads at the end of the frame)")) return;
+  loadPendingLevel();
+}
+
+void Engine::loadPendingLevel() {
   if (pendingLevel_ < 0) return;
   int index = pendingLevel_;
   pendingLevel_ = -1;
