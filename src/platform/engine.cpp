@@ -364,6 +364,7 @@ void Engine::removeTree(GameObject& root) {
     auto& sib = root.transform_.parent()->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), &root.transform_), sib.end());
     root.transform_.parent_ = nullptr;
+    root.transform_.markDirty();
   }
   std::unordered_set<GameObject*> gone(tree.begin(), tree.end());
   std::erase(roots_, &root);
