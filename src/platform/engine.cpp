@@ -152,7 +152,8 @@ void Engine::addToScene(const std::vector<GameObject*>& roots) {
     markSubtree(*root, [&](GameObject& go) {
       go.inScene_ = true;
       go.isTemplate_ = false;
-      for (auto& c : go.components_) frameList_.push_back(c.get());
+      for (auto& c : go.components_)
+        if (c->hasFrameStep()) frameList_.push_back(c.get());
     });
     joined.push_back(root);
   }
@@ -217,7 +218,7 @@ void Engine::runDeactivate(Component& c) {
 }
 
 void Engine::componentAttached(GameObject& owner, Component& c) {
-  frameList_.push_back(&c);
+  if (c.hasFrameStep()) frameList_.push_back(&c);
   if (owner.activeInHierarchy_) runCreateAndActivate(c);
 }
 

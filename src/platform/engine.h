@@ -93,6 +93,8 @@ class Engine {
   bool unsafeCallsAbort() const { return unsafeCallsAbort_; }
   // True while step() runs.
   bool inStep() const { return inStep_; }
+  // Components in the per-frame list: those whose type has a per-frame step (hasFrameStep()).
+  size_t frameStepCount() const { return frameList_.size(); }
 
   // ---- queries, in scene order (roots in order, each tree depth first)
   // First active object with this name, or a '/'-separated path of names ("A/B").

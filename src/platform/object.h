@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -232,6 +233,10 @@ class Component : public Object {
   virtual const TypeInfo& typeInfo() const = 0;
   // A field-for-field copy, used when a template is copied.
   virtual std::unique_ptr<Component> clone() const = 0;
+  // Whether the type has a per-frame step (onFrame or onSetUp of its own or of a base below
+  // Component). Only such components are in the engine's per-frame list; data-only components
+  // (colliders, renderers, records) cost nothing per frame.
+  virtual bool hasFrameStep() const = 0;
 
  protected:
   virtual void onCreate() {}
@@ -299,6 +304,11 @@ T* GameObject::getComponentInChildren(bool includeInactive) const {
   const ::platform::TypeInfo& typeInfo() const override { return staticType(); } \
   std::unique_ptr<::platform::Component> clone() const override {                 \
     return std::make_unique<Class>(*this);                                        \
+  }                                                                               \
+  bool hasFrameStep() const override {                                            \
+    using NoStep = void (::platform::Component::*)();                             \
+    return !std::is_same_v<decltype(&Class::onFrame), NoStep> ||                  \
+           !std::is_same_v<decltype(&Class::onSetUp), NoStep>;                    \
   }
 
 }  // namespace platform

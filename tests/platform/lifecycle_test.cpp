@@ -321,3 +321,46 @@ TEST_F(LifecycleTest, DestructionStepsThatChangeTheSceneAreSafe) {
   EXPECT_NE(engine.find("Survivor"), nullptr);
   EXPECT_EQ(keeper.getComponents<Recorder>(), (std::vector<Recorder*>{&k}));
 }
+
+// Only types with a per-frame step of their own (or of a base) join the per-frame list.
+TEST_F(LifecycleTest, OnlyComponentsWithAFrameStepAreWalkedEachFrame) {
+  struct DataOnly : Component {
+    PHALANX_COMPONENT(DataOnly)
+    int value = 0;
+  };
+  struct SetUpOnly : Component {
+    PHALANX_COMPONENT(SetUpOnly)
+    bool ran = false;
+
+   protected:
+    void onSetUp() override { ran = true; }
+  };
+  struct LoudRecorder : Recorder {
+    PHALANX_COMPONENT(LoudRecorder)
+  };
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    registry().add<DataOnly>("DataOnly");
+    registry().add<SetUpOnly>("SetUpOnly");
+    registry().add<LoudRecorder>("LoudRecorder");
+  }
+  const size_t before = engine.frameStepCount();
+  GameObject& go = engine.createObject("Mixed");
+  go.addComponent<DataOnly>();
+  go.addComponent<DataOnly>();
+  SetUpOnly& s = go.addComponent<SetUpOnly>();
+  auto loud = std::make_unique<LoudRecorder>();
+  loud->label = "loud";
+  go.attach(std::move(loud));
+  EXPECT_EQ(engine.frameStepCount() - before, 2u) << "the set-up-only type and the recorder's subclass";
+  GameObject& copy = engine.instantiate(go);
+  EXPECT_EQ(engine.frameStepCount() - before, 4u);
+  engine.step(1.0f / 60);
+  EXPECT_TRUE(s.ran);
+  EXPECT_EQ(g_log, (Log{"loud.create", "loud.activate", "loud.create", "loud.activate", "loud.setUp", "loud.setUp",
+                        "loud.frame", "loud.frame"}));
+  engine.destroy(copy);
+  engine.step(1.0f / 60);
+  EXPECT_EQ(engine.frameStepCount() - before, 2u);
+}
