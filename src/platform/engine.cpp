@@ -297,9 +297,14 @@ void Engine::destroy(Component& component) {
   destroyComponentQueue_.push_back(&component);
 }
 
-void Engine::destroyImmediate(GameObject& object) {
-  if (allowedOutsideStep("destroyImmediate", "Engine::destroy instead (it destroys at the end of the frame)")) removeTree(object);
-  else destroy(object);
+void Engine::destroyImmediate(GameObject& object) { destroyImmediate(std::vector<GameObject*>{&object}); }
+
+void Engine::destroyImmediate(const std::vector<GameObject*>& roots) {
+  if (allowedOutsideStep("destroyImmediate", "Engine::destroy instead (it destroys at the end of the frame)")) {
+    removeTrees(roots);
+    return;
+  }
+  for (GameObject* root : roots) destroy(*root);
 }
 
 void Engine::flushDestroyed() {
@@ -313,7 +318,7 @@ void Engine::flushDestroyed() {
       for (GameObject* go : queue) ids.push_back(go->objectId());
       // A queued object may already have gone with its parent's tree.
       for (ObjectId id : ids)
-        if (auto* go = static_cast<GameObject*>(table_.get(id))) removeTree(*go);
+        if (auto* go = static_cast<GameObject*>(table_.get(id))) removeTrees({go});
     }
   }
 }
@@ -334,42 +339,44 @@ void Engine::flushDestroyedComponents() {
   }
 }
 
-void Engine::removeTree(GameObject& root) {
-  // The steps run game code, which may add components or objects to the tree being taken down:
-  // each pass walks a snapshot of what is there, and the tree is walked again until a pass finds
-  // nothing new. What joins a tree that is going is inactive, so it is never created.
-  std::vector<GameObject*> tree;
+// Each tree's steps run in turn, as if destroyed one by one; the engine's lists are then swept
+// once for all of them. The steps run game code, which may add components or objects to a tree
+// being taken down: each pass walks a snapshot of what is there, and the tree is walked again
+// until a pass finds nothing new. What joins a tree that is going is inactive, so never created.
+void Engine::removeTrees(const std::vector<GameObject*>& roots) {
+  std::unordered_set<GameObject*> gone;
   std::unordered_set<const Component*> stepped;
-  for (bool grew = true; grew;) {
-    grew = false;
-    std::vector<GameObject*> now;
-    markSubtree(root, [&](GameObject& go) { now.push_back(&go); });
-    std::vector<Component*> fresh;
-    for (GameObject* go : now) {
-      go->activeInHierarchy_ = false;
-      for (auto& c : go->components_)
-        if (stepped.insert(c.get()).second) fresh.push_back(c.get());
-    }
-    if (now.size() != tree.size()) grew = true;
-    tree = std::move(now);
-    if (fresh.empty()) continue;
-    grew = true;
-    for (Component* c : fresh) runDeactivate(*c);
-    for (Component* c : fresh)
-      if (c->created_) {
-        c->created_ = false;
-        c->onDestroy();
+  for (GameObject* root : roots) {
+    if (gone.count(root) != 0) continue;
+    std::vector<GameObject*> tree;
+    for (bool grew = true; grew;) {
+      std::vector<GameObject*> now;
+      markSubtree(*root, [&](GameObject& go) { now.push_back(&go); });
+      std::vector<Component*> fresh;
+      for (GameObject* go : now) {
+        go->activeInHierarchy_ = false;
+        for (auto& c : go->components_)
+          if (stepped.insert(c.get()).second) fresh.push_back(c.get());
       }
+      grew = now.size() != tree.size() || !fresh.empty();
+      tree = std::move(now);
+      for (Component* c : fresh) runDeactivate(*c);
+      for (Component* c : fresh)
+        if (c->created_) {
+          c->created_ = false;
+          c->onDestroy();
+        }
+    }
+    if (root->transform_.parent()) {
+      auto& sib = root->transform_.parent()->children_;
+      sib.erase(std::remove(sib.begin(), sib.end(), &root->transform_), sib.end());
+      root->transform_.parent_ = nullptr;
+      root->transform_.markDirty();
+    }
+    gone.insert(tree.begin(), tree.end());
   }
-  if (root.transform_.parent()) {
-    auto& sib = root.transform_.parent()->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), &root.transform_), sib.end());
-    root.transform_.parent_ = nullptr;
-    root.transform_.markDirty();
-  }
-  std::unordered_set<GameObject*> gone(tree.begin(), tree.end());
-  std::erase(roots_, &root);
-  std::erase(templates_, &root);
+  std::erase_if(roots_, [&](GameObject* go) { return gone.count(go) != 0; });
+  std::erase_if(templates_, [&](GameObject* go) { return gone.count(go) != 0; });
   std::erase_if(frameList_, [&](Component* c) { return gone.count(c->owner_) != 0; });
   std::erase_if(destroyComponentQueue_, [&](Component* c) { return gone.count(c->owner_) != 0; });
   std::erase_if(owned_, [&](const std::unique_ptr<GameObject>& p) { return gone.count(p.get()) != 0; });
@@ -569,11 +576,11 @@ void Engine::loadPendingLevel() {
   if (pendingLevel_ < 0) return;
   int index = pendingLevel_;
   pendingLevel_ = -1;
-  std::vector<GameObject*> roots = roots_;
-  for (GameObject* r : roots)
-    if (!r->keepAcrossLoads_) removeTree(*r);
-  std::vector<GameObject*> templates = templates_;
-  for (GameObject* t : templates) removeTree(*t);
+  std::vector<GameObject*> leaving;
+  for (GameObject* r : roots_)
+    if (!r->keepAcrossLoads_) leaving.push_back(r);
+  removeTrees(leaving);
+  removeTrees(std::vector<GameObject*>(templates_));
   std::erase_if(delayed_, [](const DelayedCall& d) { return !d.target; });
   for (EngineService* s : serviceOrder_) s->beforeLevelLoad();
   runStaticResets(true);

@@ -85,6 +85,9 @@ class Engine {
   // Destroys at once, running the steps; between frames only (tests, tools). Inside a frame step
   // it would free components the step still walks: see unsafeCallsAbort().
   void destroyImmediate(GameObject& object);
+  // The same for many trees at once, in the time it takes to destroy one: a refused level of a
+  // hundred thousand objects goes as quickly as it was built.
+  void destroyImmediate(const std::vector<GameObject*>& roots);
 
   // What destroyImmediate() and performPendingLoad() do when called inside a frame step (while
   // step() runs): abort with a message naming the call to use instead (the default in debug
@@ -207,7 +210,7 @@ class Engine {
   bool resumeRoutine(Routine::Handle h);
   void flushDestroyed();
   void flushDestroyedComponents();
-  void removeTree(GameObject& root);
+  void removeTrees(const std::vector<GameObject*>& roots);
   void loadPendingLevel();
   // Reports a call that is unsafe inside a step; false when the caller must take the deferred
   // form (aborts instead when unsafeCallsAbort()).
