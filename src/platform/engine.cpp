@@ -1,6 +1,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <limits>
 #include <unordered_set>
@@ -157,6 +158,7 @@ void Engine::addToScene(const std::vector<GameObject*>& roots) {
     });
     joined.push_back(root);
   }
+  if (!joined.empty()) sceneChanged();
   std::vector<GameObject*> changed;
   for (GameObject* root : joined) settleActivity(*root, changed);
   runActivitySteps(changed);
@@ -219,6 +221,7 @@ void Engine::runDeactivate(Component& c) {
 
 void Engine::componentAttached(GameObject& owner, Component& c) {
   if (c.hasFrameStep()) frameList_.push_back(&c);
+  sceneChanged();
   if (owner.activeInHierarchy_) runCreateAndActivate(c);
 }
 
@@ -230,6 +233,7 @@ void Engine::componentEnabledChanged(Component& c) {
 
 void Engine::parentChanged(GameObject& object) {
   ++hierarchyVersion_;
+  sceneChanged();
   if (!object.inScene_) return;
   bool isRoot = object.transform_.parent() == nullptr;
   auto it = std::find(roots_.begin(), roots_.end(), &object);
@@ -333,10 +337,16 @@ void Engine::flushDestroyedComponents() {
     gone.insert(c);
   }
   std::erase_if(frameList_, [&](Component* c) { return gone.count(c) != 0; });
+  sceneChanged();
   for (Component* c : queue) {
     auto& list = c->owner_->components_;
     std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
   }
+}
+
+void Engine::sceneChanged() {
+  static std::atomic<unsigned long long> changes{0};
+  sceneVersion_ = ++changes;
 }
 
 // Each tree's steps run in turn, as if destroyed one by one; the engine's lists are then swept
@@ -344,6 +354,7 @@ void Engine::flushDestroyedComponents() {
 // being taken down: each pass walks a snapshot of what is there, and the tree is walked again
 // until a pass finds nothing new. What joins a tree that is going is inactive, so never created.
 void Engine::removeTrees(const std::vector<GameObject*>& roots) {
+  sceneChanged();
   std::unordered_set<GameObject*> gone;
   std::unordered_set<const Component*> stepped;
   for (GameObject* root : roots) {

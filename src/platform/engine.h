@@ -185,6 +185,9 @@ class Engine {
   void parentChanged(GameObject& object);
   // Grows whenever an object changes parent; lets services cache what they derive from the tree.
   unsigned long long hierarchyVersion() const { return hierarchyVersion_; }
+  // Changes whenever an object or a component joins or leaves the scene or an object changes
+  // parent; never the same value in two engines, so a cache keyed on it alone stays sound.
+  unsigned long long sceneVersion() const { return sceneVersion_; }
 
  private:
   struct DelayedCall {
@@ -215,6 +218,7 @@ class Engine {
   // Reports a call that is unsafe inside a step; false when the caller must take the deferred
   // form (aborts instead when unsafeCallsAbort()).
   bool allowedOutsideStep(const char* call, const char* instead) const;
+  void sceneChanged();
   GameObject* findIn(const std::string& nameOrPath, bool includeInactive) const;
 
   ObjectTable table_;  // first: every object below is registered in it
@@ -244,6 +248,7 @@ class Engine {
   bool unsafeCallsAbort_ = true;
 #endif
   unsigned long long hierarchyVersion_ = 0;
+  unsigned long long sceneVersion_ = 0;
   std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
   std::vector<EngineService*> serviceOrder_;
   std::vector<EngineService*> serviceBySlot_;  // by the slot number of each service type
