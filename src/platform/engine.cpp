@@ -86,7 +86,9 @@ void Engine::step(float unscaledDt) {
   // Everything up to the level load is inside the step: calls that free objects at once are
   // refused there (allowedOutsideStep).
   inStep_ = true;
-  for (EngineService* s : serviceOrder_) s->beginFrame();
+  // By index: a step may make a new service (a button's creation makes the button service), which
+  // grows the list; the new one takes its turn at the end.
+  for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->beginFrame();
 
   // Iterate over a copy: components added during a step start next frame, and destruction is
   // deferred, so every pointer in the copy stays valid for the whole frame.
@@ -102,7 +104,7 @@ void Engine::step(float unscaledDt) {
 
   runDelayedCalls();
   runRoutines();
-  for (EngineService* s : serviceOrder_) s->physicsStep();
+  for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->physicsStep();
   flushDestroyed();
   if (drawHook) drawHook();
   inStep_ = false;
@@ -593,9 +595,10 @@ void Engine::loadPendingLevel() {
   removeTrees(leaving);
   removeTrees(std::vector<GameObject*>(templates_));
   std::erase_if(delayed_, [](const DelayedCall& d) { return !d.target; });
-  for (EngineService* s : serviceOrder_) s->beforeLevelLoad();
+  for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->beforeLevelLoad();
   runStaticResets(true);
   currentBuildIndex_ = index;
+  time_.levelLoadTime = time_.gameTime;
   if (levelLoader) levelLoader(*this, index);
 }
 
