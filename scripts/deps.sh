@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libstb-dev
   emscripten
+  # progress report delivery (desktop) and the collector
+  libcpp-httplib-dev libssl-dev libpqxx-dev
 )
 # Extra package sets, e.g. PHALANX_DEPS_EXTRA="window" from the play target.
 for extra in ${PHALANX_DEPS_EXTRA:-}; do
@@ -20,6 +22,8 @@ for extra in ${PHALANX_DEPS_EXTRA:-}; do
       packages+=(chromium fonttools fonts-dejavu-core)
       command -v npm > /dev/null || packages+=(npm)
       ;;
+    # The collector's tests start a PostgreSQL server of their own (initdb, pg_ctl).
+    collector) packages+=(postgresql) ;;
     *) echo "deps: unknown package set '$extra'" >&2; exit 2 ;;
   esac
 done

@@ -1,6 +1,7 @@
 #include "tools/play.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -13,10 +14,13 @@
 #include "crowd/target_movement.h"
 #include "finale/tower_top_end.h"
 #include "platform/analytics.h"
+#include "platform/http/http_transport.h"
 #include "platform/input.h"
 #include "platform/scene_loader.h"
+#include "platform/ui.h"
 #include "platform/value.h"
 #include "ui/canvas_controller.h"
+#include "ui/event_delivery.h"
 #include "ui/next_level.h"
 
 namespace tools {
@@ -85,6 +89,19 @@ std::vector<T*> everywhere(platform::Engine& engine) {
   return out;
 }
 
+// How long a run with --analytics waits at its end for the collector to hold every report.
+constexpr std::chrono::seconds kDeliveryWait{30};
+
+// The level-complete panel's Next button as a player finds it: shown, and going to the next level.
+platform::UIButton* nextButton(platform::Engine& engine) {
+  for (auto* button : everywhere<platform::UIButton>(engine)) {
+    if (!button->gameObject().activeInHierarchy() || !button->interactable) continue;
+    for (const platform::ButtonCall& call : button->onClick)
+      if (call.component == "NextLevel" && call.method == "GoToNextLevel") return button;
+  }
+  return nullptr;
+}
+
 const char* resultName(PlayResult r) {
   switch (r) {
     case PlayResult::complete: return "complete";
@@ -98,6 +115,7 @@ std::string outcomeLine(const PlayOptions& o, int buildIndex, const PlayOutcome&
   std::string line = "{\"level\": " + std::to_string(buildIndex) + ", \"bot\": \"" +
                      (o.mode == bot::Mode::random ? "random" : "lookahead") + "\"";
   if (o.mode == bot::Mode::random) line += ", \"seed\": " + std::to_string(o.seed);
+  if (o.analytics) line += std::string(", \"reported\": ") + (r.reported ? "true" : "false");
   line += ", \"result\": \"" + std::string(resultName(r.result)) + "\", \"time\": " +
           platform::formatFloat(static_cast<float>(std::round(r.gameTime * 1000.0) / 1000.0)) +
           ", \"frames\": " + std::to_string(r.frames) + ", \"coins\": " + std::to_string(r.coins) +
@@ -132,6 +150,13 @@ PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
     }
   }
   out.gameTime = engine.time().gameTime;
+  if (options.analytics && out.result == PlayResult::complete) {
+    // A player leaving the finished level: Next reports it, then the next level loads.
+    const size_t before = platform::analytics().sentEvents().size();
+    // The load it asks for happens at the end of a frame, which this run does not play.
+    if (platform::UIButton* next = nextButton(engine)) next->press();
+    out.reported = platform::analytics().sentEvents().size() > before;
+  }
   if (auto huds = everywhere<ui::CanvasController>(engine); !huds.empty()) out.coins = huds.front()->coinAmount;
   if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock"))
     if (auto* cp = army->getComponent<crowd::CrowdPositioner>()) out.soldiers = cp->currentActiveChildren;
@@ -172,6 +197,8 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       uint64_t n = 0;
       if (!hasValue || !wholeNumber(args[++i], n) || n == 0) return fail("--frames needs a whole number above 0");
       options.maxFrames = static_cast<long long>(n);
+    } else if (a == "--analytics") {
+      options.analytics = true;
     } else if (a == "--expect") {
       if (!hasValue || (args[i + 1] != "complete" && args[i + 1] != "end"))
         return fail("--expect takes complete or end");
@@ -186,14 +213,17 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   if (!bot) return fail("headless play needs --bot (or --bot random)");
 
   int status = 0;
+  // The game's own client, delivering with the game's settings; otherwise a recording one.
+  if (options.analytics) ui::useDeliveredEventLog(platform::makeHttpTransport());
   for (uint64_t seed = firstSeed;; ++seed) {
     options.seed = seed;
     try {
-      platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
+      if (!options.analytics) platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
       platform::Engine engine;
       engine.random().reseed(seed);
       const PlayOutcome r = playLevel(engine, options);
-      out << outcomeLine(options, engine.currentBuildIndex(), r) << "\n";
+      // One line per play as it ends, so that a watcher sees each outcome even if the run is cut.
+      out << outcomeLine(options, engine.currentBuildIndex(), r) << std::endl;
       const bool met = wantComplete ? r.result == PlayResult::complete : r.result != PlayResult::timeout;
       if (!met) status = 1;
     } catch (const PlayError& e) {
@@ -203,6 +233,12 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     if (seed == lastSeed) break;
   }
   out.flush();
+  if (options.analytics) {
+    auto* client = dynamic_cast<ui::DeliveringAnalytics*>(&platform::analytics());
+    if (client && !client->drain(kDeliveryWait))
+      err << "phalanx-sim play: not every progress report is delivered yet; the rest stay in the event log\n";
+    platform::setAnalytics(nullptr);  // stops and joins the delivery thread
+  }
   return status;
 }
 

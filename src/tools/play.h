@@ -20,6 +20,7 @@ struct PlayOutcome {
   long long frames = 0;
   int coins = 0;     // the HUD's count
   int soldiers = 0;  // the player's army's count
+  bool reported = false;  // with analytics: Next was pressed and the level reported
 };
 
 struct PlayOptions {
@@ -29,6 +30,9 @@ struct PlayOptions {
   uint64_t seed = 1;
   float dt = 1.0f / 60.0f;
   long long maxFrames = 60LL * 240;  // four minutes of frames: no level should run that long
+  // The game's analytics client (event log, delivery by the settings) instead of a recording
+  // one, and Next pressed at the end of a completed level.
+  bool analytics = false;
 };
 
 // How the level stands after a frame: lost when the HUD shows its lose panel, complete when the
@@ -38,7 +42,7 @@ std::optional<PlayResult> levelOutcome(platform::Engine& engine);
 // Loads the level on `engine` and plays it to its end or to the frame limit.
 PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options);
 
-// `phalanx-sim play LEVEL --bot [random] [--seed N] [--build FILE] [--frames N]`.
+// `phalanx-sim play LEVEL --bot [random] [--seed N] [--build FILE] [--frames N] [--analytics]`.
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

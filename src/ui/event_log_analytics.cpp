@@ -13,6 +13,7 @@
 #include <random>
 
 #include "ui/event_log.h"
+#include "ui/event_log_lock.h"
 
 namespace ui {
 
@@ -92,29 +93,34 @@ bool EventLogAnalytics::open() {
     return false;
   }
   // A game killed while writing leaves half a line; the next line must not be glued to it.
-  struct stat st {};
-  char last = '\n';
-  if (::fstat(fd_, &st) == 0 && st.st_size > 0 && ::pread(fd_, &last, 1, st.st_size - 1) != 1) last = 0;
-  tornTail_ = last != '\n';
+  tornTail_ = !endsWithNewline(fd_);
   return true;
 }
 
 bool EventLogAnalytics::writeAll(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (done > 0) tornTail_ = true;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  bool partial = false;
+  if (writeFully(fd_, bytes, partial)) return true;
+  if (partial) tornTail_ = true;
+  return false;
+}
+
+void EventLogAnalytics::reopenIfCompacted() {
+  struct stat mine {}, named {};
+  if (::fstat(fd_, &mine) == 0 && ::stat(path_.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+      mine.st_ino == named.st_ino)
+    return;
+  ::close(fd_);
+  fd_ = -1;
+  open();
 }
 
 void EventLogAnalytics::flushPending() {
   if (!open()) return;
+  // Compaction swaps the log for a new file under the exclusive lock; appending under the shared
+  // one, to whichever file the path names now, keeps every line in the log that is delivered.
+  const FileLock lock(EventLogFiles(path_).lock, FileLock::shared);
+  reopenIfCompacted();
+  if (fd_ < 0) return;
   while (!pending_.empty()) {
     // Each line goes in one write, so that two games sharing the log never interleave inside one.
     const std::string bytes = (tornTail_ ? "\n" : "") + pending_.front();

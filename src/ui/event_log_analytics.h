@@ -33,6 +33,7 @@ class EventLogAnalytics : public platform::AnalyticsClient {
  private:
   bool open();
   bool writeAll(const std::string& bytes);
+  void reopenIfCompacted();
   void flushPending();
   std::string nextId();
 
