@@ -135,11 +135,11 @@ std::optional<PlayResult> levelOutcome(platform::Engine& engine) {
   return std::nullopt;
 }
 
-PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
-  engine.service<platform::Input>();
-  loadLevel(engine, options);
+PlayOutcome playLoadedLevel(platform::Engine& engine, const PlayOptions& options, bool leaveByNext) {
   bot::Autopilot pilot(options.mode, options.seed);
   PlayOutcome out;
+  out.buildIndex = engine.currentBuildIndex();
+  const double startTime = engine.time().gameTime;
   while (out.frames < options.maxFrames) {
     pilot.steer(engine);
     engine.step(options.dt);
@@ -149,18 +149,27 @@ PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
       break;
     }
   }
-  out.gameTime = engine.time().gameTime;
-  if (options.analytics && out.result == PlayResult::complete) {
-    // A player leaving the finished level: Next reports it, then the next level loads.
-    const size_t before = platform::analytics().sentEvents().size();
-    // The load it asks for happens at the end of a frame, which this run does not play.
-    if (platform::UIButton* next = nextButton(engine)) next->press();
-    out.reported = platform::analytics().sentEvents().size() > before;
-  }
+  out.gameTime = engine.time().gameTime - startTime;
   if (auto huds = everywhere<ui::CanvasController>(engine); !huds.empty()) out.coins = huds.front()->coinAmount;
   if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock"))
     if (auto* cp = army->getComponent<crowd::CrowdPositioner>()) out.soldiers = cp->currentActiveChildren;
+  if (leaveByNext && out.result == PlayResult::complete) {
+    // A player leaving the finished level: Next reports it, and the next level loads at the end
+    // of the frame after.
+    const size_t before = platform::analytics().sentEvents().size();
+    if (platform::UIButton* next = nextButton(engine)) {
+      next->press();
+      out.leftByNext = true;
+    }
+    out.reported = platform::analytics().sentEvents().size() > before;
+  }
   return out;
+}
+
+PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
+  engine.service<platform::Input>();
+  loadLevel(engine, options);
+  return playLoadedLevel(engine, options, options.analytics || options.levels > 1);
 }
 
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -199,6 +208,10 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       options.maxFrames = static_cast<long long>(n);
     } else if (a == "--analytics") {
       options.analytics = true;
+    } else if (a == "--levels") {
+      uint64_t n = 0;
+      if (!hasValue || !wholeNumber(args[++i], n) || n == 0 || n > 1000) return fail("--levels needs a number from 1 to 1000");
+      options.levels = static_cast<int>(n);
     } else if (a == "--expect") {
       if (!hasValue || (args[i + 1] != "complete" && args[i + 1] != "end"))
         return fail("--expect takes complete or end");
@@ -221,11 +234,16 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       if (!options.analytics) platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
       platform::Engine engine;
       engine.random().reseed(seed);
-      const PlayOutcome r = playLevel(engine, options);
-      // One line per play as it ends, so that a watcher sees each outcome even if the run is cut.
-      out << outcomeLine(options, engine.currentBuildIndex(), r) << std::endl;
-      const bool met = wantComplete ? r.result == PlayResult::complete : r.result != PlayResult::timeout;
-      if (!met) status = 1;
+      PlayOutcome r = playLevel(engine, options);
+      for (int played = 1;; ++played) {
+        // One line per level as it ends, so that a watcher sees each outcome even if the run is cut.
+        out << outcomeLine(options, r.buildIndex, r) << std::endl;
+        const bool met = wantComplete ? r.result == PlayResult::complete : r.result != PlayResult::timeout;
+        if (!met) status = 1;
+        if (played == options.levels || !r.leftByNext) break;
+        engine.step(options.dt);  // the load Next asked for
+        r = playLoadedLevel(engine, options, true);
+      }
     } catch (const PlayError& e) {
       out.flush();
       return fail(e.what());

@@ -20,7 +20,9 @@ struct PlayOutcome {
   long long frames = 0;
   int coins = 0;     // the HUD's count
   int soldiers = 0;  // the player's army's count
-  bool reported = false;  // with analytics: Next was pressed and the level reported
+  int buildIndex = 0;      // the level played
+  bool leftByNext = false; // the panel's Next button was pressed at the end
+  bool reported = false;   // and the game's analytics client received the level's report
 };
 
 struct PlayOptions {
@@ -33,16 +35,22 @@ struct PlayOptions {
   // The game's analytics client (event log, delivery by the settings) instead of a recording
   // one, and Next pressed at the end of a completed level.
   bool analytics = false;
+  // Levels played in a row, each left by its panel's Next button (which loads the next).
+  int levels = 1;
 };
 
 // How the level stands after a frame: lost when the HUD shows its lose panel, complete when the
 // level-complete panel shows (through the level-complete trigger or the tower top).
 std::optional<PlayResult> levelOutcome(platform::Engine& engine);
 
-// Loads the level on `engine` and plays it to its end or to the frame limit.
+// Loads the level on `engine` and plays it to its end or to the frame limit; with analytics or
+// more levels to come, a completed level is left by its Next button.
 PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options);
+// The same for the level `engine` has loaded already.
+PlayOutcome playLoadedLevel(platform::Engine& engine, const PlayOptions& options, bool leaveByNext);
 
-// `phalanx-sim play LEVEL --bot [random] [--seed N] [--build FILE] [--frames N] [--analytics]`.
+// `phalanx-sim play LEVEL --bot [random] [--seed N] [--build FILE] [--frames N] [--levels N]
+// [--analytics]`.
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

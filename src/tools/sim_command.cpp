@@ -22,7 +22,7 @@ const char kUsage[] =
     "       phalanx-sim validate FILE...\n"
     "       phalanx-sim bench [--dir DIR] [NAME...]\n"
     "       phalanx-sim play LEVEL --bot [random] [--seed N | --seeds A-B] [--build FILE] [--frames N]\n"
-    "                        [--expect complete|end] [--analytics]\n";
+    "                        [--expect complete|end] [--levels N] [--analytics]\n";
 
 int usage(const std::string& problem) {
   std::cerr << "phalanx-sim: " << problem << "\n" << kUsage;
