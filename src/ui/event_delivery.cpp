@@ -59,7 +59,8 @@ EventDelivery::EventDelivery(std::string logPath, AnalyticsSettings settings,
       settings_(std::move(settings)),
       transport_(std::move(transport)),
       timing_(timing),
-      random_(std::random_device{}()) {
+      random_(std::random_device{}()),
+      startedAt_(std::chrono::duration_cast<milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count()) {
   std::string problem;
   if (!parseAnalyticsEndpoint(settings_.url, endpoint_, problem) || !transport_ || logPath_.empty()) return;
   thread_ = std::thread([this] { run(); });
@@ -90,10 +91,9 @@ bool EventDelivery::drain(milliseconds timeout) {
   }
   wake_.notify_all();
   const Clock::time_point end = Clock::now() + timeout;
-  EventOutbox view(logPath_);
   for (;;) {
-    view.refresh();
-    if (view.unsettled().empty()) return true;
+    // Settled and compacted away: the log is empty.
+    if (readEventLog(logPath_).events.empty()) return true;
     if (!thread_.joinable() || Clock::now() >= end) return false;
     std::this_thread::sleep_for(kDrainPoll);
   }
@@ -111,7 +111,6 @@ void EventDelivery::run() {
   std::unique_ptr<FileLock> sender;
   // When this run first saw each unsettled event: a lone event waits batchDelay for company.
   std::map<std::string, Clock::time_point> firstSeen;
-  bool startUp = true;
   for (;;) {
     if (!sender || !sender->held()) {
       // One sender per log: another game delivering it now is left to it until it ends.
@@ -127,13 +126,11 @@ void EventDelivery::run() {
     const std::vector<LoggedEvent>& waiting = outbox.unsettled();
     if (waiting.empty()) {
       firstSeen.clear();
-      startUp = false;
       if (!sleepUntil(now + kIdlePoll)) return;
       continue;
     }
-    // Left over from an earlier run: already overdue.
-    for (const LoggedEvent& e : waiting) firstSeen.emplace(e.id, startUp ? now - timing_.batchDelay : now);
-    startUp = false;
+    // Logged before this client started (left over from an earlier run): already overdue.
+    for (const LoggedEvent& e : waiting) firstSeen.emplace(e.id, e.time < startedAt_ ? now - timing_.batchDelay : now);
     if (now < retryAt_) {
       if (!sleepUntil(retryAt_)) return;
       continue;

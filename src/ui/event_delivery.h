@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -55,8 +56,8 @@ class EventDelivery {
 
   // A new event is in the log.
   void notify();
-  // Sends what the log holds without waiting for a batch to fill, and waits until the log holds
-  // nothing unsettled or `timeout` passed. True when everything is settled.
+  // Sends what the log holds without waiting for a batch to fill, and waits until the log is
+  // delivered and compacted (no event left in it) or `timeout` passed. True when it is.
   bool drain(std::chrono::milliseconds timeout);
 
  private:
@@ -71,6 +72,7 @@ class EventDelivery {
   std::unique_ptr<platform::HttpTransport> transport_;
   DeliveryTiming timing_;
   std::mt19937_64 random_;
+  int64_t startedAt_;  // wall clock, milliseconds since 1970, as the log's times
 
   std::mutex mutex_;
   std::condition_variable wake_;

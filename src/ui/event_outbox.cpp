@@ -16,13 +16,20 @@ std::string slurp(const std::string& path) {
   return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::string();
 }
 
-// Appends `bytes` as whole lines and syncs them: a file left without its last newline by a kill
-// gets one first, so the old fragment never joins the new first line.
+// Appends `bytes` as whole lines and syncs them. A last line left without its newline by a kill
+// is cut off first: joined to a newline it could read as an id it never was (a prefix of one).
+// Only the sender writes these files, so nobody else appends meanwhile.
 bool appendLinesDurably(const std::string& path, const std::string& bytes) {
   const int fd = openPrivateAppend(path);
   if (fd < 0) return false;
+  bool ok = true;
+  if (!endsWithNewline(fd)) {
+    const std::string old = slurp(path);
+    const size_t lastNewline = old.find_last_of('\n');
+    ok = ::ftruncate(fd, lastNewline == std::string::npos ? 0 : static_cast<off_t>(lastNewline + 1)) == 0;
+  }
   bool partial = false;
-  const bool ok = writeFully(fd, (endsWithNewline(fd) ? "" : "\n") + bytes, partial) && ::fsync(fd) == 0;
+  ok = ok && writeFully(fd, bytes, partial) && ::fsync(fd) == 0;
   ::close(fd);
   return ok;
 }
