@@ -13,6 +13,7 @@
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
 #include "finale/tower_top_end.h"
+#include "game/state_hash.h"
 #include "platform/analytics.h"
 #include "platform/http/http_transport.h"
 #include "platform/input.h"
@@ -21,6 +22,7 @@
 #include "platform/value.h"
 #include "ui/canvas_controller.h"
 #include "ui/event_delivery.h"
+#include "tools/trace.h"
 #include "ui/next_level.h"
 
 namespace tools {
@@ -119,7 +121,13 @@ std::string outcomeLine(const PlayOptions& o, int buildIndex, const PlayOutcome&
   line += ", \"result\": \"" + std::string(resultName(r.result)) + "\", \"time\": " +
           platform::formatFloat(static_cast<float>(std::round(r.gameTime * 1000.0) / 1000.0)) +
           ", \"frames\": " + std::to_string(r.frames) + ", \"coins\": " + std::to_string(r.coins) +
-          ", \"soldiers\": " + std::to_string(r.soldiers) + "}";
+          ", \"soldiers\": " + std::to_string(r.soldiers);
+  if (o.hashes) {
+    line += ", \"hashes\": [";
+    for (size_t i = 0; i < r.hashes.size(); ++i) line += (i ? ", \"" : "\"") + game::hashText(r.hashes[i]) + "\"";
+    line += "]";
+  }
+  line += "}";
   return line;
 }
 
@@ -144,6 +152,8 @@ PlayOutcome playLoadedLevel(platform::Engine& engine, const PlayOptions& options
     pilot.steer(engine);
     engine.step(options.dt);
     ++out.frames;
+    if (options.afterFrame) options.afterFrame(engine);
+    if (options.hashes && out.frames % game::kStateHashInterval == 0) out.hashes.push_back(game::stateHash(engine));
     if (auto r = levelOutcome(engine)) {
       out.result = *r;
       break;
@@ -176,6 +186,7 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   PlayOptions options;
   bool bot = false, wantComplete = true;
   uint64_t firstSeed = 1, lastSeed = 1;
+  std::string tracePath;
   auto fail = [&](const std::string& problem) {
     err << "phalanx-sim play: " << problem << "\n";
     return 2;
@@ -212,6 +223,11 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       uint64_t n = 0;
       if (!hasValue || !wholeNumber(args[++i], n) || n == 0 || n > 1000) return fail("--levels needs a number from 1 to 1000");
       options.levels = static_cast<int>(n);
+    } else if (a == "--trace") {
+      if (!hasValue) return fail("--trace needs a file to write");
+      tracePath = args[++i];
+    } else if (a == "--hashes") {
+      options.hashes = true;
     } else if (a == "--expect") {
       if (!hasValue || (args[i + 1] != "complete" && args[i + 1] != "end"))
         return fail("--expect takes complete or end");
@@ -225,11 +241,21 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   if (options.level.empty()) return fail("play needs a level (a build index or a level file)");
   if (!bot) return fail("headless play needs --bot (or --bot random)");
 
+  std::unique_ptr<SoldierTrace> trace;
+  if (!tracePath.empty()) {
+    try {
+      trace = std::make_unique<SoldierTrace>(tracePath);
+    } catch (const TraceError& e) {
+      return fail(e.what());
+    }
+    options.afterFrame = [&](const platform::Engine& engine) { trace->record(engine); };
+  }
   int status = 0;
   // The game's own client, delivering with the game's settings; otherwise a recording one.
   if (options.analytics) ui::useDeliveredEventLog(platform::makeHttpTransport());
   for (uint64_t seed = firstSeed;; ++seed) {
     options.seed = seed;
+    if (trace) trace->begin("level " + options.level + " seed " + std::to_string(seed));
     try {
       if (!options.analytics) platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
       platform::Engine engine;
@@ -245,6 +271,9 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         r = playLoadedLevel(engine, options, true);
       }
     } catch (const PlayError& e) {
+      out.flush();
+      return fail(e.what());
+    } catch (const TraceError& e) {
       out.flush();
       return fail(e.what());
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -23,6 +24,8 @@ struct PlayOutcome {
   int buildIndex = 0;      // the level played
   bool leftByNext = false; // the panel's Next button was pressed at the end
   bool reported = false;   // and the game's analytics client received the level's report
+  // With PlayOptions::hashes: game::stateHash() after every kStateHashInterval-th frame.
+  std::vector<uint64_t> hashes;
 };
 
 struct PlayOptions {
@@ -37,6 +40,9 @@ struct PlayOptions {
   bool analytics = false;
   // Levels played in a row, each left by its panel's Next button (which loads the next).
   int levels = 1;
+  bool hashes = false;
+  // Called after every frame (the per-soldier trace).
+  std::function<void(const platform::Engine&)> afterFrame;
 };
 
 // How the level stands after a frame: lost when the HUD shows its lose panel, complete when the
@@ -51,6 +57,8 @@ PlayOutcome playLoadedLevel(platform::Engine& engine, const PlayOptions& options
 
 // `phalanx-sim play LEVEL --bot [random] [--seed N] [--build FILE] [--frames N] [--levels N]
 // [--analytics]`.
+// `phalanx-sim play LEVEL --bot [random] [--seed N] [--build FILE] [--frames N] [--trace FILE]
+// [--hashes]`.
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tools
