@@ -157,6 +157,4 @@ std::string defaultEventLogPath() {
   return base + "/" + kAppFolder + "/" + kLogName;
 }
 
-void useEventLogAnalytics() { platform::setAnalytics(std::make_unique<EventLogAnalytics>(defaultEventLogPath())); }
-
 }  // namespace ui

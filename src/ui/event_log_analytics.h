@@ -1,6 +1,6 @@
 // The game's analytics client: local and durable. Each event goes to the event log (event_log.h)
 // in the user's data directory before the send returns; nothing is sent anywhere from here, and
-// no key or address is built in. Delivery of the log is a later, separate step.
+// no key or address is built in. Delivering the log is event_delivery.h's part.
 #pragma once
 
 #include <cstdint>
@@ -50,9 +50,5 @@ class EventLogAnalytics : public platform::AnalyticsClient {
 // Where the log lives: $XDG_DATA_HOME/phalanx/events.log, or ~/.local/share/phalanx/events.log
 // when that is unset or not an absolute path; empty when neither gives an absolute folder.
 std::string defaultEventLogPath();
-
-// Makes an EventLogAnalytics on the default path the process's client. The apps call it at
-// start-up; tests and scenario runs keep the recording client.
-void useEventLogAnalytics();
 
 }  // namespace ui

@@ -108,6 +108,7 @@ TEST_F(Delivery, SendsBatchesOfAtMostAHundredEventsAndCompactsTheLog) {
   report(250);
   auto delivery = deliver();
   ASSERT_TRUE(delivery->drain(10s));
+  delivery.reset();  // the compaction under way ends with the thread
   EXPECT_EQ(batchSizes(), (std::vector<size_t>{100, 100, 50}));
   std::set<std::string> ids;
   for (const auto& b : shared->bodies)
