@@ -24,6 +24,8 @@ for extra in ${PHALANX_DEPS_EXTRA:-}; do
       ;;
     # The collector's tests start a PostgreSQL server of their own (initdb, pg_ctl).
     collector) packages+=(postgresql) ;;
+    # `make fuzz` only: Debian's clang 14 and its runtime libraries, libFuzzer among them.
+    fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     *) echo "deps: unknown package set '$extra'" >&2; exit 2 ;;
   esac
 done

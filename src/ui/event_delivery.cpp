@@ -215,7 +215,11 @@ void useDeliveredEventLog(std::unique_ptr<platform::HttpTransport> transport) {
     settings = loadAnalyticsSettings(problem);
     if (!problem.empty()) std::fprintf(stderr, "phalanx: %s\n", problem.c_str());
   }
-  platform::setAnalytics(std::make_unique<DeliveringAnalytics>(defaultEventLogPath(), settings, std::move(transport)));
+  const std::string path = defaultEventLogPath();
+  if (path.empty())
+    std::fprintf(stderr, "phalanx: neither XDG_DATA_HOME nor HOME names an absolute folder, so progress events are "
+                 "kept in memory only\n");
+  platform::setAnalytics(std::make_unique<DeliveringAnalytics>(path, settings, std::move(transport)));
 }
 
 }  // namespace ui
