@@ -32,11 +32,6 @@ bool hostCharactersOk(const std::string& host, bool bracketed) {
   return true;
 }
 
-std::string absoluteEnv(const char* name) {
-  const char* v = std::getenv(name);
-  return v && v[0] == '/' ? std::string(v) : std::string();
-}
-
 }  // namespace
 
 std::string AnalyticsEndpoint::origin() const {
@@ -164,14 +159,22 @@ AnalyticsSettings resolveAnalyticsSettings(const std::string& fileBytes, const c
   return s;
 }
 
+std::string userFolder(const char* variable, const char* underHome) {
+  // Relative values are ignored, as the folder convention asks: they would make the place depend
+  // on the folder the game was started from.
+  const auto absolute = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && v[0] == '/' ? std::string(v) : std::string();
+  };
+  const std::string folder = absolute(variable);
+  if (!folder.empty()) return folder;
+  const std::string home = absolute("HOME");
+  return home.empty() ? std::string() : home + "/" + underHome;
+}
+
 std::string defaultSettingsPath() {
-  std::string base = absoluteEnv("XDG_CONFIG_HOME");
-  if (base.empty()) {
-    const std::string home = absoluteEnv("HOME");
-    if (home.empty()) return {};
-    base = home + "/.config";
-  }
-  return base + "/phalanx/settings.json";
+  const std::string base = userFolder("XDG_CONFIG_HOME", ".config");
+  return base.empty() ? std::string() : base + "/phalanx/settings.json";
 }
 
 AnalyticsSettings loadAnalyticsSettings(std::string& problem) {

@@ -39,6 +39,9 @@ AnalyticsSettings loadAnalyticsSettings(std::string& problem);
 AnalyticsSettings resolveAnalyticsSettings(const std::string& fileBytes, const char* envUrl, const char* envKey,
                                            std::string& problem);
 
+// $VARIABLE when it names an absolute folder, else $HOME/underHome; empty when neither does.
+std::string userFolder(const char* variable, const char* underHome);
+
 // $XDG_CONFIG_HOME/phalanx/settings.json or ~/.config/phalanx/settings.json; empty when neither
 // gives an absolute folder.
 std::string defaultSettingsPath();

@@ -13,7 +13,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kIdlePoll{2000};   // another game may append to a shared log
+constexpr milliseconds kIdlePoll{2000};
 constexpr milliseconds kDrainPoll{50};
 constexpr size_t kQuotedErrorChars = 200;
 
@@ -53,14 +53,83 @@ milliseconds backoffDelay(int failures, const DeliveryTiming& timing, std::mt199
   return milliseconds(pick(random));
 }
 
-EventDelivery::EventDelivery(std::string logPath, AnalyticsSettings settings,
-                             std::unique_ptr<platform::HttpTransport> transport, DeliveryTiming timing)
-    : logPath_(std::move(logPath)),
-      settings_(std::move(settings)),
-      transport_(std::move(transport)),
+DeliveryCore::DeliveryCore(const std::string& logPath, std::string origin, DeliveryTiming timing)
+    : outbox_(logPath),
+      origin_(std::move(origin)),
       timing_(timing),
       random_(std::random_device{}()),
-      startedAt_(std::chrono::duration_cast<milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count()) {
+      startedAt_(std::chrono::duration_cast<milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count()) {}
+
+DeliveryCore::Step DeliveryCore::next(Clock::time_point now, bool hurry) {
+  Step step;
+  outbox_.refresh();
+  const std::vector<LoggedEvent>& waiting = outbox_.unsettled();
+  if (waiting.empty()) {
+    firstSeen_.clear();
+    return step;
+  }
+  // Logged before this sender started (left over from an earlier run): already overdue.
+  for (const LoggedEvent& e : waiting) firstSeen_.emplace(e.id, e.time < startedAt_ ? now - timing_.batchDelay : now);
+  for (auto it = firstSeen_.begin(); it != firstSeen_.end();) {
+    const bool gone = std::none_of(waiting.begin(), waiting.end(), [&](const LoggedEvent& e) { return e.id == it->first; });
+    it = gone ? firstSeen_.erase(it) : std::next(it);
+  }
+  step.kind = Step::wait;
+  if (now < retryAt_) {
+    step.until = retryAt_;
+    return step;
+  }
+  step.batch = outbox_.nextBatch();
+  const bool full =
+      step.batch.events.size() < waiting.size() || step.batch.events.size() == EventOutbox::kMaxBatchEvents;
+  step.until = firstSeen_[step.batch.events.front().id] + timing_.batchDelay;
+  if (!full && !hurry && now < step.until) {
+    step.batch = {};
+    return step;
+  }
+  step.kind = Step::send;
+  return step;
+}
+
+bool DeliveryCore::answered(const OutboxBatch& batch, const platform::HttpResponse& response) {
+  std::vector<std::string> acknowledged;
+  const DeliveryVerdict verdict = judgeResponse(response, acknowledged);
+  bool settledSome = false;
+  if (verdict == DeliveryVerdict::delivered) {
+    // Only ids of this batch count; the answer may not speak for anything else.
+    const std::vector<std::string> sent = batch.ids();
+    std::vector<std::string> ours;
+    for (const std::string& id : acknowledged)
+      if (std::find(sent.begin(), sent.end(), id) != sent.end()) ours.push_back(id);
+    settledSome = !ours.empty() && outbox_.recordAcknowledged(ours);
+  } else if (verdict == DeliveryVerdict::refused) {
+    std::fprintf(stderr, "phalanx: the collector refused %zu progress report(s) (%s); they are kept in %s\n",
+                 batch.events.size(), refusalReason(response).c_str(), outbox_.files().dead.c_str());
+    settledSome = outbox_.setAside(batch);
+  }
+  if (settledSome) {
+    if (failureReported_) std::fprintf(stderr, "phalanx: progress reports are delivered again\n");
+    failures_ = 0;
+    failureReported_ = false;
+    retryAt_ = {};
+    outbox_.compact();
+    return true;
+  }
+  ++failures_;
+  const milliseconds wait = backoffDelay(failures_, timing_, random_);
+  retryAt_ = Clock::now() + wait;
+  if (!failureReported_) {
+    const std::string why = response.status == 0 ? response.error : refusalReason(response);
+    std::fprintf(stderr, "phalanx: cannot deliver progress reports to %s (%s); trying again, first in %.1f s\n",
+                 origin_.c_str(), why.c_str(), static_cast<double>(wait.count()) / 1000.0);
+    failureReported_ = true;
+  }
+  return false;
+}
+
+EventDelivery::EventDelivery(std::string logPath, AnalyticsSettings settings,
+                             std::unique_ptr<platform::HttpTransport> transport, DeliveryTiming timing)
+    : logPath_(std::move(logPath)), settings_(std::move(settings)), transport_(std::move(transport)), timing_(timing) {
   std::string problem;
   if (!parseAnalyticsEndpoint(settings_.url, endpoint_, problem) || !transport_ || logPath_.empty()) return;
   thread_ = std::thread([this] { run(); });
@@ -107,90 +176,30 @@ bool EventDelivery::sleepUntil(Clock::time_point until) {
 }
 
 void EventDelivery::run() {
-  EventOutbox outbox(logPath_);
+  DeliveryCore core(logPath_, endpoint_.origin(), timing_);
   std::unique_ptr<FileLock> sender;
-  // When this run first saw each unsettled event: a lone event waits batchDelay for company.
-  std::map<std::string, Clock::time_point> firstSeen;
   for (;;) {
     if (!sender || !sender->held()) {
       // One sender per log: another game delivering it now is left to it until it ends.
-      sender = std::make_unique<FileLock>(outbox.files().sender, FileLock::exclusive, false);
+      sender = std::make_unique<FileLock>(core.outbox().files().sender, FileLock::exclusive, false);
       if (!sender->held()) {
         if (!sleepUntil(Clock::now() + timing_.senderPoll)) return;
         continue;
       }
-      outbox.compact();  // what an earlier run had delivered when it ended
+      core.outbox().compact();  // what an earlier run had delivered when it ended
     }
-    outbox.refresh();
-    const Clock::time_point now = Clock::now();
-    const std::vector<LoggedEvent>& waiting = outbox.unsettled();
-    if (waiting.empty()) {
-      firstSeen.clear();
-      if (!sleepUntil(now + kIdlePoll)) return;
-      continue;
-    }
-    // Logged before this client started (left over from an earlier run): already overdue.
-    for (const LoggedEvent& e : waiting) firstSeen.emplace(e.id, e.time < startedAt_ ? now - timing_.batchDelay : now);
-    if (now < retryAt_) {
-      if (!sleepUntil(retryAt_)) return;
-      continue;
-    }
-    const OutboxBatch batch = outbox.nextBatch();
     bool hurry;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       hurry = hurry_;
     }
-    const bool full = batch.events.size() < waiting.size() || batch.events.size() == EventOutbox::kMaxBatchEvents;
-    const Clock::time_point due = firstSeen[batch.events.front().id] + timing_.batchDelay;
-    if (!full && !hurry && now < due) {
-      if (!sleepUntil(due)) return;
+    const DeliveryCore::Step step = core.next(Clock::now(), hurry);
+    if (step.kind != DeliveryCore::Step::send) {
+      // Another game may append to a shared log without telling this one: look again now and then.
+      if (!sleepUntil(step.kind == DeliveryCore::Step::idle ? Clock::now() + kIdlePoll : step.until)) return;
       continue;
     }
-    sendOne(outbox);
-    for (auto it = firstSeen.begin(); it != firstSeen.end();) {
-      const bool gone = std::none_of(outbox.unsettled().begin(), outbox.unsettled().end(),
-                                     [&](const LoggedEvent& e) { return e.id == it->first; });
-      it = gone ? firstSeen.erase(it) : std::next(it);
-    }
-  }
-}
-
-void EventDelivery::sendOne(EventOutbox& outbox) {
-  const OutboxBatch batch = outbox.nextBatch();
-  const platform::HttpResponse response =
-      transport_->postJson(endpoint_.origin(), endpoint_.eventsPath, settings_.key, batch.body);
-  std::vector<std::string> acknowledged;
-  const DeliveryVerdict verdict = judgeResponse(response, acknowledged);
-  bool settledSome = false;
-  if (verdict == DeliveryVerdict::delivered) {
-    // Only ids of this batch count; the answer may not speak for anything else.
-    const std::vector<std::string> sent = batch.ids();
-    std::vector<std::string> ours;
-    for (const std::string& id : acknowledged)
-      if (std::find(sent.begin(), sent.end(), id) != sent.end()) ours.push_back(id);
-    settledSome = !ours.empty() && outbox.recordAcknowledged(ours);
-  } else if (verdict == DeliveryVerdict::refused) {
-    std::fprintf(stderr, "phalanx: the collector refused %zu progress report(s) (%s); they are kept in %s\n",
-                 batch.events.size(), refusalReason(response).c_str(), outbox.files().dead.c_str());
-    settledSome = outbox.setAside(batch);
-  }
-  if (settledSome) {
-    if (failureReported_) std::fprintf(stderr, "phalanx: progress reports are delivered again\n");
-    failures_ = 0;
-    failureReported_ = false;
-    retryAt_ = {};
-    outbox.compact();
-    return;
-  }
-  ++failures_;
-  const milliseconds wait = backoffDelay(failures_, timing_, random_);
-  retryAt_ = Clock::now() + wait;
-  if (!failureReported_) {
-    const std::string why = response.status == 0 ? response.error : refusalReason(response);
-    std::fprintf(stderr, "phalanx: cannot deliver progress reports to %s (%s); trying again, first in %.1f s\n",
-                 endpoint_.origin().c_str(), why.c_str(), static_cast<double>(wait.count()) / 1000.0);
-    failureReported_ = true;
+    core.answered(step.batch, transport_->postJson(endpoint_.origin(), endpoint_.eventsPath, settings_.key, step.batch.body));
   }
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -44,6 +45,42 @@ DeliveryVerdict judgeResponse(const platform::HttpResponse& response, std::vecto
 // clients do not knock together.
 std::chrono::milliseconds backoffDelay(int failures, const DeliveryTiming& timing, std::mt19937_64& random);
 
+// What the one sender of a log does next, whatever carries its requests: the desktop's thread and
+// the browser's frame tick both drive it. Not thread-safe: one caller at a time.
+class DeliveryCore {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // `origin` names the collector in messages.
+  DeliveryCore(const std::string& logPath, std::string origin, DeliveryTiming timing);
+
+  struct Step {
+    enum Kind { idle, wait, send } kind = idle;
+    Clock::time_point until{};  // wait: nothing is due before then
+    OutboxBatch batch;          // send: the request's events and body
+  };
+  // Reads the log again and says what to do: nothing waits (idle), the next batch is not due yet
+  // (wait), or send `batch`. With `hurry` a batch goes without waiting to fill.
+  Step next(Clock::time_point now, bool hurry);
+  // The collector's answer to the batch of the last send step: acknowledged ids are noted and
+  // compacted away, a refusal is set aside (and said once), a failure is retried after a backoff
+  // (said once per run of failures). True when the batch's events (some of them) are settled.
+  bool answered(const OutboxBatch& batch, const platform::HttpResponse& response);
+
+  EventOutbox& outbox() { return outbox_; }
+
+ private:
+  EventOutbox outbox_;
+  std::string origin_;
+  DeliveryTiming timing_;
+  std::mt19937_64 random_;
+  int64_t startedAt_;  // wall clock, milliseconds since 1970, as the log's times
+  // When this sender first saw each unsettled event: a lone event waits batchDelay for company.
+  std::map<std::string, Clock::time_point> firstSeen_;
+  int failures_ = 0;
+  bool failureReported_ = false;
+  Clock::time_point retryAt_{};
+};
+
 class EventDelivery {
  public:
   EventDelivery(std::string logPath, AnalyticsSettings settings, std::unique_ptr<platform::HttpTransport> transport,
@@ -64,24 +101,18 @@ class EventDelivery {
   void run();
   // Waits until `until`, a notification or the stop; false once stopping.
   bool sleepUntil(std::chrono::steady_clock::time_point until);
-  void sendOne(EventOutbox& outbox);
 
   std::string logPath_;
   AnalyticsSettings settings_;
   AnalyticsEndpoint endpoint_;
   std::unique_ptr<platform::HttpTransport> transport_;
   DeliveryTiming timing_;
-  std::mt19937_64 random_;
-  int64_t startedAt_;  // wall clock, milliseconds since 1970, as the log's times
 
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
   bool hurry_ = false;     // drain() asked: send without waiting for a batch to fill
   bool notified_ = false;  // an event arrived since the thread last looked
-  int failures_ = 0;
-  bool failureReported_ = false;
-  std::chrono::steady_clock::time_point retryAt_{};
   std::thread thread_;
 };
 

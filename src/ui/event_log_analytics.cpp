@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 
+#include "ui/analytics_settings.h"
 #include "ui/event_log.h"
 #include "ui/event_log_lock.h"
 
@@ -58,13 +59,6 @@ std::string makeRunToken() {
 int64_t nowMillis() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string absoluteEnv(const char* name) {
-  const char* v = std::getenv(name);
-  // Relative values are ignored, as the data-folder convention asks: they would make the log's
-  // place depend on the folder the game was started from.
-  return v && v[0] == '/' ? std::string(v) : std::string();
 }
 
 }  // namespace
@@ -183,13 +177,8 @@ void EventLogAnalytics::sendProgressionEvent(platform::ProgressionStatus status,
 }
 
 std::string defaultEventLogPath() {
-  std::string base = absoluteEnv("XDG_DATA_HOME");
-  if (base.empty()) {
-    const std::string home = absoluteEnv("HOME");
-    if (home.empty()) return {};
-    base = home + "/.local/share";
-  }
-  return base + "/" + kAppFolder + "/" + kLogName;
+  const std::string base = userFolder("XDG_DATA_HOME", ".local/share");
+  return base.empty() ? std::string() : base + "/" + kAppFolder + "/" + kLogName;
 }
 
 }  // namespace ui
