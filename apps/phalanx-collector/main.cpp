@@ -104,22 +104,23 @@ void answer(httplib::Response& res, int status, const std::string& json) {
 
 void handleEvents(const httplib::Request& req, httplib::Response& res, collector::EventStore& store,
                   const std::string& key, const collector::IngestLimits& limits) {
-  // Beacons cannot send headers; their key comes in the body, and only when no header does.
-  std::optional<std::string> headerKey;
+  // Beacons cannot send headers; their key comes in the body, and only when no header does. A
+  // header's key is judged before the body is even read.
+  const auto refuseKey = [&](const std::string& why) {
+    res.set_header("WWW-Authenticate", "Bearer");
+    answer(res, 401, errorJson(why));
+  };
+  std::optional<std::string> presented;
   if (req.has_header("Authorization")) {
-    headerKey = collector::bearerKey(req.get_header_value("Authorization"));
-    if (!headerKey) {
-      res.set_header("WWW-Authenticate", "Bearer");
-      return answer(res, 401, errorJson("the Authorization header must be Bearer KEY"));
-    }
+    presented = collector::bearerKey(req.get_header_value("Authorization"));
+    if (!presented) return refuseKey("the Authorization header must be Bearer KEY");
+    if (!collector::keyMatches(*presented, key)) return refuseKey("the ingest key is wrong");
   }
   std::optional<std::string> bodyKey;
-  collector::BatchCheck batch = collector::checkBatch(req.body, limits, headerKey ? nullptr : &bodyKey);
-  const std::optional<std::string>& presented = headerKey ? headerKey : bodyKey;
-  // The key is judged before anything about the batch is told.
-  if (!presented || !collector::keyMatches(*presented, key)) {
-    res.set_header("WWW-Authenticate", "Bearer");
-    return answer(res, 401, errorJson(presented ? "the ingest key is wrong" : "no ingest key"));
+  collector::BatchCheck batch = collector::checkBatch(req.body, limits, presented ? nullptr : &bodyKey);
+  if (!presented) {
+    if (!bodyKey) return refuseKey("no ingest key");
+    if (!collector::keyMatches(*bodyKey, key)) return refuseKey("the ingest key is wrong");
   }
   if (!batch.error.empty()) return answer(res, batch.status, errorJson(batch.error));
   try {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "servers.h"
@@ -102,6 +103,34 @@ TEST_F(CollectorTest, RefusesBadInputStoresNothingAndKeepsServing) {
   EXPECT_EQ(pg->query("SELECT text FROM progress_events WHERE event_id = 'kept-1'")[0][0], "Level: 0");
   EXPECT_TRUE(collector->running());
   EXPECT_EQ(collector->errors().find(kKey), std::string::npos) << "the key is never written out";
+}
+
+TEST_F(CollectorTest, TakesABeaconsKeyFromItsBodyAndLetsOnlyAllowedPagesIn) {
+  // A beacon cannot send headers: its key rides in the body, and counts only without a header.
+  json beacon = json::parse(batch({event("b-1", "Level: 0")}));
+  beacon["key"] = std::string(kKey);
+  EXPECT_EQ(post(collector->port(), beacon.dump(), {}).status, 200);
+  EXPECT_EQ(post(collector->port(), beacon.dump(), withKey("wrong")).status, 401) << "the header decides";
+  beacon["key"] = "wrong";
+  EXPECT_EQ(post(collector->port(), beacon.dump(), {}).status, 401);
+  EXPECT_EQ(rows(), 1);
+
+  TempFolder other;
+  Collector withPage(pg->url(), other.path, 0, {"--allow-origin", "https://game.example.org"});
+  httplib::Client client("127.0.0.1", withPage.port());
+  const auto preflight = [&](const std::string& origin) {
+    return client.Options("/v1/events", {{"Origin", origin}, {"Access-Control-Request-Method", "POST"},
+                                         {"Access-Control-Request-Headers", "authorization, content-type"}});
+  };
+  const auto allowed = preflight("https://game.example.org");
+  ASSERT_TRUE(allowed);
+  EXPECT_EQ(allowed->status, 204);
+  EXPECT_EQ(allowed->get_header_value("Access-Control-Allow-Origin"), "https://game.example.org");
+  EXPECT_NE(allowed->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+  const auto refused = preflight("https://elsewhere.example.org");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 403);
+  EXPECT_EQ(refused->get_header_value("Access-Control-Allow-Origin"), "");
 }
 
 TEST_F(CollectorTest, TakesTheKeyOnlyFromTheEnvironmentOrAFile) {
