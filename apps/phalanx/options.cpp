@@ -6,7 +6,7 @@
 namespace phalanx_app {
 
 const char* const kUsage =
-    "usage: phalanx [--level N] [--scene FILE] [--watch] [--bot] [--frames N] [--screenshot FILE.png] [--size WxH]\n";
+    "usage: phalanx [--level N] [--scene FILE] [--watch] [--inspect] [--bot] [--frames N] [--screenshot FILE.png] [--size WxH]\n";
 
 namespace {
 
@@ -35,6 +35,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.bot = true;
     } else if (a == "--watch") {
       o.watch = true;
+    } else if (a == "--inspect") {
+      o.inspect = true;
     } else if (a == "--level") {
       if (!value(v)) return false;
       if (!number(v, 1, 1000, o.level)) return error = "--level takes a level number from 1", false;

@@ -40,6 +40,10 @@ class Window {
     return pressed_;
   }
   double seconds() const;
+  // Forgets this frame's button press (the inspector took it).
+  void clearPress() { pressed_ = false; }
+  // The GLFW window, for the inspector's backend; nullptr before open().
+  GLFWwindow* handle() const { return window_; }
 
  private:
   static void onMouseButton(GLFWwindow* w, int button, int action, int mods);
