@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 #include "platform/registry.h"
 
@@ -113,6 +114,8 @@ void editComponent(Engine& engine, Component& component, std::string& error) {
       try {
         f.set(component, written, ctx);
         error.clear();
+        std::fprintf(stderr, "phalanx inspector: %s %s.%s = %s\n", component.gameObject().path().c_str(),
+                     component.typeInfo().name.c_str(), f.name.c_str(), f.get(component).toText().c_str());
       } catch (const ValueError& e) {
         error = component.typeInfo().name + "." + f.name + ": " + e.what();
       }

@@ -6,11 +6,13 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <climits>
 #include <cmath>
 #include <functional>
 
 #include "platform/inspector/field_editor.h"
+#include "platform/registry.h"
 #include "platform/rendering.h"
 
 namespace platform::inspector {
@@ -51,7 +53,10 @@ void Inspector::beginFrame() {
   frameOpen_ = true;
   const ImGuiIO& io = ImGui::GetIO();
   if (io.WantTextInput) return;
+  const bool wasOpen = open_, wasPaused = paused_;
+  const float wasSpeed = speed_;
   if (ImGui::IsKeyPressed(GLFW_KEY_F1, false) || ImGui::IsKeyPressed(GLFW_KEY_TAB, false)) open_ = !open_;
+  if (open_ != wasOpen) std::fprintf(stderr, "phalanx inspector: %s\n", open_ ? "open" : "closed");
   if (!open_) return;
   if (ImGui::IsKeyPressed(GLFW_KEY_SPACE, false)) paused_ = !paused_;
   if (ImGui::IsKeyPressed(GLFW_KEY_N)) {
@@ -62,6 +67,9 @@ void Inspector::beginFrame() {
   if (ImGui::IsKeyPressed(GLFW_KEY_2, false)) speed_ = 0.5f;
   if (ImGui::IsKeyPressed(GLFW_KEY_3, false)) speed_ = 1.0f;
   if (ImGui::IsKeyPressed(GLFW_KEY_R, false)) restart_ = true;
+  // Said on the terminal too, for whoever drives the app from a script.
+  if (paused_ != wasPaused) std::fprintf(stderr, "phalanx inspector: %s\n", paused_ ? "paused" : "running");
+  if (speed_ != wasSpeed) std::fprintf(stderr, "phalanx inspector: speed %g\n", static_cast<double>(speed_));
 }
 
 bool Inspector::wantsPointer() const { return started_ && open_; }
@@ -99,7 +107,11 @@ void Inspector::pick(Engine& engine, float px, float py) {
     }
     return true;
   });
-  if (best) selected_ = best;
+  if (best && best != selected_.get()) std::fprintf(stderr, "phalanx inspector: selected %s\n", best->path().c_str());
+  if (best) {
+    selected_ = best;
+    scrollToSelection_ = true;
+  }
 }
 
 void Inspector::drawControls(Engine& engine) {
@@ -113,13 +125,14 @@ void Inspector::drawControls(Engine& engine) {
     stepOnce_ = true;
   }
   ImGui::SameLine();
+  if (ImGui::Button("Restart (R)")) restart_ = true;
+  ImGui::TextUnformatted("speed");
+  ImGui::SameLine();
   if (ImGui::RadioButton("1/4 (1)", speed_ == 0.25f)) speed_ = 0.25f;
   ImGui::SameLine();
   if (ImGui::RadioButton("1/2 (2)", speed_ == 0.5f)) speed_ = 0.5f;
   ImGui::SameLine();
   if (ImGui::RadioButton("1 (3)", speed_ == 1.0f)) speed_ = 1.0f;
-  ImGui::SameLine();
-  if (ImGui::Button("Restart (R)")) restart_ = true;
   ImGui::TextDisabled("F1/Tab closes; click an object in the scene to select it");
 }
 
@@ -133,6 +146,10 @@ void Inspector::drawTree(Engine& engine) {
       if (&t->gameObject() == &go) ImGui::SetNextItemOpen(true, ImGuiCond_Always);
     if (!go.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
     const bool opened = ImGui::TreeNodeEx(static_cast<void*>(&go), flags, "%s", go.name().c_str());
+    if (scrollToSelection_ && selected_.get() == &go) {
+      ImGui::SetScrollHereY();
+      scrollToSelection_ = false;
+    }
     if (!go.activeInHierarchy()) ImGui::PopStyleColor();
     if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) selected_ = &go;
     if (opened) {
@@ -166,11 +183,11 @@ void Inspector::draw(Engine& engine) {
   if (open_) {
     const ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(std::min(430.0f, io.DisplaySize.x - 16), io.DisplaySize.y * 0.7f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(std::min(430.0f, io.DisplaySize.x - 16), io.DisplaySize.y * 0.5f), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Inspector", &open_)) {
       drawControls(engine);
       ImGui::Separator();
-      if (ImGui::BeginChild("objects", ImVec2(0, ImGui::GetContentRegionAvail().y * 0.38f), true)) drawTree(engine);
+      if (ImGui::BeginChild("objects", ImVec2(0, ImGui::GetContentRegionAvail().y * 0.3f), true)) drawTree(engine);
       ImGui::EndChild();
       if (ImGui::BeginChild("selection", ImVec2(0, 0), true)) drawSelection(engine);
       ImGui::EndChild();

@@ -63,6 +63,7 @@ class Inspector {
   bool paused_ = false;
   bool stepOnce_ = false;
   bool restart_ = false;
+  bool scrollToSelection_ = false;  // a pick: the list shows the picked object
   float speed_ = 1.0f;
   Ref<GameObject> selected_;
   std::string editError_;
