@@ -8,7 +8,6 @@
 #include "platform/input.h"
 #include "platform/rendering.h"
 #include "platform/scene_loader.h"
-#include "platform/ui.h"
 
 namespace phalanx_app {
 
@@ -77,6 +76,9 @@ double Samples::percentile(double p) const {
 
 bool App::start(const Options& options, std::string& error) {
   options_ = options;
+  if (options_.width == 0 || options_.height == 0)
+    platform::window::Window::portraitSizeForScreen(options_.width, options_.height);
+  pilot_ = bot::Autopilot(options_.randomBot ? bot::Mode::random : bot::Mode::lookahead, options_.seed);
   // The scene first, so a bad one is refused before any window opens; its components see the
   // screen size the window will have.
   platform::Camera::screenWidth = static_cast<float>(options_.width);
@@ -194,16 +196,9 @@ void App::draw() {
 
 bool App::inspectorRunsFrame() {
 #ifdef PHALANX_INSPECTOR
-  inspector_.beginFrame();
+  inspector_.beginFrame(engine_);
   if (inspector_.takeRestart()) restartLevel();
   speed_ = inspector_.speed();
-  if (inspector_.wantsPointer()) {
-    // While it is open, the mouse belongs to it: a click picks an object, nothing is played.
-    platform::Input& input = engine_.service<platform::Input>();
-    if (float px = 0, py = 0; window_.pressed(px, py)) inspector_.pick(engine_, px, py);
-    input.setPointer(false, 0, 0);
-    window_.clearPress();
-  }
   return inspector_.runsFrame();
 #else
   return true;
@@ -213,17 +208,16 @@ bool App::inspectorRunsFrame() {
 void App::frame(float dt) {
   const Clock::time_point start = Clock::now();
   platform::Input& input = engine_.service<platform::Input>();
+#ifdef PHALANX_INSPECTOR
+  // While it is open, the mouse belongs to it: a click picks an object, nothing is played.
+  window_.holdPointer(inspector_.wantsPointer());
+#endif
   window_.pollEvents(input);
   if (reload_) reload_->poll(engine_);
   platform::Camera::screenWidth = static_cast<float>(window_.pixelWidth());
   platform::Camera::screenHeight = static_cast<float>(window_.pixelHeight());
   const bool runs = inspectorRunsFrame();
   if (options_.bot && (window_.touched() || !botWaitsForTouch_)) pilot_.steer(engine_);
-  // A click on a button presses it; the press runs the game's operations before the frame.
-  if (float px = 0, py = 0; window_.pressed(px, py))
-    if (platform::UIButton* button = platform::hitTestButton(px, py, platform::Camera::screenWidth,
-                                                             platform::Camera::screenHeight))
-      button->press();
   if (window_.touched() || options_.bot) startSound();
   if (runs) engine_.step(dt * speed_);
   else draw();  // paused: the same scene, with the inspector over it

@@ -44,7 +44,7 @@ bool Inspector::start(GLFWwindow* window, const std::string& fontPath, std::stri
   return true;
 }
 
-void Inspector::beginFrame() {
+void Inspector::beginFrame(Engine& engine) {
   if (!started_) return;
   if (frameOpen_) ImGui::EndFrame();  // a frame that drew nothing
   ImGui_ImplOpenGL3_NewFrame();
@@ -67,6 +67,9 @@ void Inspector::beginFrame() {
   if (ImGui::IsKeyPressed(GLFW_KEY_2, false)) speed_ = 0.5f;
   if (ImGui::IsKeyPressed(GLFW_KEY_3, false)) speed_ = 1.0f;
   if (ImGui::IsKeyPressed(GLFW_KEY_R, false)) restart_ = true;
+  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !io.WantCaptureMouse)
+    pick(engine, io.MousePos.x * io.DisplayFramebufferScale.x,
+         (io.DisplaySize.y - io.MousePos.y) * io.DisplayFramebufferScale.y);
   // Said on the terminal too, for whoever drives the app from a script.
   if (paused_ != wasPaused) std::fprintf(stderr, "phalanx inspector: %s\n", paused_ ? "paused" : "running");
   if (speed_ != wasSpeed) std::fprintf(stderr, "phalanx inspector: speed %g\n", static_cast<double>(speed_));

@@ -30,10 +30,11 @@ class Inspector {
   // built-in one when it cannot be read). False with a reason.
   bool start(GLFWwindow* window, const std::string& fontPath, std::string& error);
 
-  // At the start of the app's frame, after the window's events: reads the keys.
-  void beginFrame();
+  // At the start of the app's frame, after the window's events: reads the keys, and picks the
+  // object under a click in the scene.
+  void beginFrame(Engine& engine);
   bool isOpen() const { return open_; }
-  // The inspector has the mouse (open, and the pointer over its panel or a click for picking).
+  // The inspector has the mouse: it is open, and clicks pick objects rather than play.
   bool wantsPointer() const;
   // Whether the game runs a frame now (false while paused, except for a single step), and at
   // which fraction of real time.

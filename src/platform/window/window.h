@@ -21,6 +21,11 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
+  // The window size the game opens at when none is asked for: portrait 9:16, as large as fits
+  // the primary screen's work area (less room for the title bar) up to 540 x 960; 540 x 960
+  // where the screen cannot be asked (the page sizes itself).
+  static void portraitSizeForScreen(int& width, int& height);
+
   // Opens a resizable window of width x height screen units with a current context; false with
   // a reason when no display or no GL 3.3 is available. `vsync` ties swaps to the display.
   bool open(int width, int height, const std::string& title, bool vsync, std::string& error);
@@ -31,17 +36,12 @@ class Window {
   // Drawable size in pixels (differs from the window size on high-density screens).
   int pixelWidth() const;
   int pixelHeight() const;
-  // True once the player has clicked or touched (sound waits for it).
+  // True once the player has clicked, touched or steered (sound waits for it).
   bool touched() const { return touched_; }
-  // The button went down since the previous pollEvents(), at this pixel (origin lower left).
-  bool pressed(float& x, float& y) const {
-    x = pressX_;
-    y = pressY_;
-    return pressed_;
-  }
   double seconds() const;
-  // Forgets this frame's button press (the inspector took it).
-  void clearPress() { pressed_ = false; }
+  // While held, the mouse belongs to another layer (the inspector): the game sees the pointer
+  // up and no clicks.
+  void holdPointer(bool held) { pointerHeld_ = held; }
   // The GLFW window, for the inspector's backend; nullptr before open().
   GLFWwindow* handle() const { return window_; }
 
@@ -66,10 +66,11 @@ class Window {
   GLFWwindow* window_ = nullptr;
   bool initialised_ = false;
   bool mouseDown_ = false;
-  bool pressed_ = false;
+  bool pressed_ = false;  // the pointer went down since the previous pollEvents()
   float pressX_ = 0, pressY_ = 0;
   bool touched_ = false;
   bool steering_ = false;
+  bool pointerHeld_ = false;
   bool keys_[6] = {};  // left, right, a, d, up, down
 };
 
