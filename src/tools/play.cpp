@@ -147,6 +147,10 @@ int LevelOutcome::coins() const {
 PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
   engine.service<platform::Input>();
   loadLevel(engine, options);
+  return playLoadedLevel(engine, options);
+}
+
+PlayOutcome playLoadedLevel(platform::Engine& engine, const PlayOptions& options) {
   const LevelOutcome outcome(engine);
   bot::Autopilot pilot(options.mode, options.seed);
   PlayOutcome out;
@@ -166,6 +170,77 @@ PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
   if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock"))
     if (auto* cp = army->getComponent<crowd::CrowdPositioner>()) out.soldiers = cp->currentActiveChildren;
   return out;
+}
+
+namespace {
+
+// The button of a shown level-complete panel (the trigger's or the tower top's), where a player
+// would tap it; nullopt while none shows.
+std::optional<platform::Rect> nextButton(platform::Engine& engine) {
+  std::vector<const platform::GameObject*> panels;
+  for (auto* trigger : everywhere<ui::NextLevel>(engine))
+    if (shown(trigger->endLevelPanel)) panels.push_back(trigger->endLevelPanel.get());
+  for (auto* top : everywhere<finale::TowerTopEnd>(engine))
+    if (shown(top->panel)) panels.push_back(top->panel.get());
+  for (const platform::ShownButton& b : platform::shownButtons(platform::Camera::screenWidth, platform::Camera::screenHeight))
+    for (const platform::Transform* t = &b.button->transform(); t; t = t->parent())
+      if (std::find(panels.begin(), panels.end(), &t->gameObject()) != panels.end()) return b.rect;
+  return std::nullopt;
+}
+
+// Frames a player may take to find and tap the panel's button once the level is complete.
+constexpr long long kFramesToPressNext = 60LL * 20;
+
+}  // namespace
+
+int playAllCommand(PlayOptions options, std::ostream& out, std::ostream& err) {
+  options.level = "0";
+  try {
+    platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
+    platform::Engine engine;
+    engine.random().reseed(options.seed);
+    engine.service<platform::Input>();
+    loadLevel(engine, options);
+    const size_t levels = engine.buildList().size();
+    for (size_t played = 0; played < levels; ++played) {
+      const int index = engine.currentBuildIndex();
+      const PlayOutcome r = playLoadedLevel(engine, options);
+      out << outcomeLine(options, index, r) << "\n";
+      if (r.result != PlayResult::complete) {
+        out.flush();
+        return 1;
+      }
+      // On through the panel's button, pressed as a tap on the screen would press it.
+      bool tapped = false;
+      for (long long f = 0; f < kFramesToPressNext && engine.currentBuildIndex() == index; ++f) {
+        if (!tapped)
+          if (std::optional<platform::Rect> button = nextButton(engine)) {
+            engine.service<platform::Input>().click(button->x + button->width / 2, button->y + button->height / 2);
+            tapped = true;
+          }
+        engine.step(options.dt);
+      }
+      if (engine.currentBuildIndex() == index) {
+        err << "phalanx-sim play all: level " << index << " completed, but its panel's button "
+            << (tapped ? "did not lead to another level" : "never showed") << "\n";
+        out.flush();
+        return 1;
+      }
+      if (engine.currentBuildIndex() == 0) break;  // round to the first level again
+    }
+    if (engine.currentBuildIndex() != 0) {
+      err << "phalanx-sim play all: after every level the game is at level " << engine.currentBuildIndex()
+          << ", not back at the first\n";
+      out.flush();
+      return 1;
+    }
+  } catch (const PlayError& e) {
+    out.flush();
+    err << "phalanx-sim play: " << e.what() << "\n";
+    return 2;
+  }
+  out.flush();
+  return 0;
 }
 
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -214,8 +289,14 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       return fail("unexpected argument \"" + a + "\"");
     }
   }
-  if (options.level.empty()) return fail("play needs a level (a build index or a level file)");
+  if (options.level.empty()) return fail("play needs a level (a build index, a level file or all)");
   if (!bot) return fail("headless play needs --bot (or --bot random)");
+  if (options.level == "all") {
+    if (!tracePath.empty() || options.hashes || lastSeed != firstSeed || !wantComplete)
+      return fail("play all takes --bot, --seed, --build and --frames only");
+    options.seed = firstSeed;
+    return playAllCommand(options, out, err);
+  }
 
   std::unique_ptr<SoldierTrace> trace;
   if (!tracePath.empty()) {
