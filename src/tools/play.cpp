@@ -1,5 +1,6 @@
 #include "tools/play.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -15,7 +16,9 @@
 #include "game/state_hash.h"
 #include "platform/analytics.h"
 #include "platform/input.h"
+#include "platform/rendering.h"
 #include "platform/scene_loader.h"
+#include "platform/ui.h"
 #include "platform/value.h"
 #include "ui/canvas_controller.h"
 #include "tools/trace.h"
