@@ -101,7 +101,8 @@ std::string outcomeLine(const PlayOptions& o, int buildIndex, const PlayOutcome&
   line += ", \"result\": \"" + std::string(resultName(r.result)) + "\", \"time\": " +
           platform::formatFloat(static_cast<float>(std::round(r.gameTime * 1000.0) / 1000.0)) +
           ", \"frames\": " + std::to_string(r.frames) + ", \"coins\": " + std::to_string(r.coins) +
-          ", \"soldiers\": " + std::to_string(r.soldiers) + "}";
+          ", \"soldiers\": " + std::to_string(r.soldiers) + ", \"z\": " +
+          platform::formatFloat(std::round(r.z * 10.0f) / 10.0f) + "}";
   return line;
 }
 
@@ -133,8 +134,10 @@ PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
   }
   out.gameTime = engine.time().gameTime;
   if (auto huds = everywhere<ui::CanvasController>(engine); !huds.empty()) out.coins = huds.front()->coinAmount;
-  if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock"))
+  if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock")) {
     if (auto* cp = army->getComponent<crowd::CrowdPositioner>()) out.soldiers = cp->currentActiveChildren;
+    out.z = army->transform().position().z;
+  }
   return out;
 }
 

@@ -20,6 +20,7 @@ struct PlayOutcome {
   long long frames = 0;
   int coins = 0;     // the HUD's count
   int soldiers = 0;  // the player's army's count
+  float z = 0;       // how far down the track the army's object got (world z)
 };
 
 struct PlayOptions {

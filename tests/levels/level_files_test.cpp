@@ -1,5 +1,5 @@
-// The shipped level files load cleanly, and broken copies of one are refused with a message that
-// names the object and the field.
+// The shipped level files load cleanly, broken copies of one are refused with a message that
+// names the object and the field, and the game reports progress whichever level it starts at.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "game/register_types.h"
+#include "platform/analytics.h"
+#include "platform/engine.h"
 #include "platform/scene_loader.h"
+#include "ui/manager.h"
+#include "ui/next_level.h"
 
 namespace {
 
@@ -95,6 +99,45 @@ TEST_F(LevelFiles, BrokenCopiesOfLevelOneAreRefused) {
     EXPECT_NE(problems.find(b.message), std::string::npos) << b.what << "; the loader said:\n" << problems;
   }
   fs::remove_all(dir);
+}
+
+// A game started at any level (the window app's --level, the page's ?level=) has its one manager
+// from the start: the first completed level is reported, and the levels loaded after it bring no
+// second manager.
+TEST_F(LevelFiles, EveryLevelHoldsTheManagerAndTheGameKeepsOne) {
+  std::vector<std::string> levels;
+  std::string error;
+  ASSERT_TRUE(platform::readBuildList((kLevels / "build.json").string(), levels, error)) << error;
+  for (int start = 0; start < static_cast<int>(levels.size()); ++start) {
+    SCOPED_TRACE("started at build index " + std::to_string(start));
+    auto recording = std::make_unique<platform::RecordingAnalytics>();
+    platform::RecordingAnalytics* analytics = recording.get();
+    platform::setAnalytics(std::move(recording));
+    ui::Manager::instance = nullptr;
+    platform::Engine engine;
+    engine.buildList() = levels;
+    platform::installLevelLoader(engine);
+    engine.loadLevel(start);
+    engine.performPendingLoad();
+    engine.step(1.0f / 60);
+    const platform::Ref<ui::Manager> manager = ui::Manager::instance;
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(analytics->initialized);
+
+    // The level-complete trigger owns the panel's button; it waits inactive in the ram levels.
+    platform::GameObject* end = engine.findIncludingInactive("LevelEnd");
+    ASSERT_NE(end, nullptr);
+    end->setActive(true);
+    engine.step(1.0f / 60);
+    end->getComponent<ui::NextLevel>()->GoToNextLevel();
+    engine.step(1.0f / 60);
+    ASSERT_EQ(analytics->events.size(), 1u);
+    EXPECT_EQ(analytics->events[0].text, "Level: " + std::to_string(start));
+    EXPECT_EQ(engine.currentBuildIndex(), (start + 1) % static_cast<int>(levels.size()));
+    EXPECT_EQ(ui::Manager::instance.get(), manager.get());
+    EXPECT_EQ(engine.findObjectsOfType<ui::Manager>().size(), 1u);
+  }
+  platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
 }
 
 }  // namespace
