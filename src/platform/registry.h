@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets.h"
+#include "platform/json_input.h"
 #include "platform/object.h"
 #include "platform/value.h"
 
@@ -137,6 +138,10 @@ struct ValueTraits<std::string> {
   }
 };
 
+// Positions, sizes and angles of a level lie within +/- this; beyond it a level cannot be played
+// (and float precision is long gone).
+constexpr float kMaxCoordinate = 100000.0f;
+
 template <>
 struct ValueTraits<Vector3> {
   static Value toValue(const Vector3& v) { return Value::vec3(v); }
@@ -241,6 +246,13 @@ struct ValueTraits<SpriteRef> {
   static void fromJson(const nlohmann::json& j, SpriteRef& out, ValueContext& ctx);
 };
 
+// A value built by the component itself (read-only fields that gather state, such as an
+// animator's parameters).
+template <>
+struct ValueTraits<Value> {
+  static Value toValue(const Value& v) { return v; }
+};
+
 // Raw pointers appear only as results of operations.
 template <class T>
 struct ValueTraits<T*> {
@@ -304,7 +316,7 @@ struct ValueTraits<std::array<T, N>> {
 //   static void describe(platform::RecordBuilder<IconImagesAndSprites>& b) {
 //     b.field("iconImage", &IconImagesAndSprites::iconImage).field("axeIcon", ...);
 //   }
-// and is then written as a JSON object of those fields and read back as a list of its values.
+// and is then written as a JSON object of those fields and read back as a record of them.
 template <class R>
 class RecordBuilder {
  public:
@@ -342,9 +354,13 @@ struct ValueTraits<R> {
     return b;
   }
   static Value toValue(const R& r) {
+    std::vector<std::string> names;
     std::vector<Value> items;
-    for (const auto& e : fields().entries) items.push_back(e.get(r));
-    return Value::list(std::move(items));
+    for (const auto& e : fields().entries) {
+      names.push_back(e.name);
+      items.push_back(e.get(r));
+    }
+    return Value::record(std::move(names), std::move(items));
   }
   static void fromJson(const nlohmann::json& j, R& out, ValueContext& ctx) {
     if (!j.is_object()) throw ValueError("expected an object of fields, got " + describeJson(j));
@@ -352,11 +368,11 @@ struct ValueTraits<R> {
       const typename RecordBuilder<R>::Entry* entry = nullptr;
       for (const auto& e : fields().entries)
         if (e.name == it.key()) entry = &e;
-      if (!entry) throw ValueError("unknown field \"" + it.key() + "\"");
+      if (!entry) throw ValueError("unknown field " + quotedName(it.key()));
       try {
         entry->set(out, it.value(), ctx);
       } catch (const ValueError& e) {
-        throw ValueError(it.key() + ": " + e.what());
+        throw ValueError(quotedName(it.key()) + ": " + e.what());
       }
     }
   }
@@ -370,6 +386,12 @@ struct ValueTraits<R> {
 class Problems {
  public:
   void add(std::string field, std::string message) { list_.push_back({std::move(field), std::move(message)}); }
+  // A count that must lie within lo ... hi; `why` says where the bounds come from.
+  void inRange(const std::string& field, long long value, long long lo, long long hi, const std::string& why) {
+    if (value < lo || value > hi)
+      add(field, "must lie within " + std::to_string(lo) + " ... " + std::to_string(hi) + " (" + why + "), got " +
+                     std::to_string(value));
+  }
   struct Problem {
     std::string field, message;
   };
