@@ -10,9 +10,10 @@ namespace ui {
 class LevelChoice : public platform::Component {
   PHALANX_COMPONENT(LevelChoice)
  public:
-  // Set by the apps before the first level loads when the player named no level (the window
-  // app without --level, the page without ?level=); the first level-choice set-up that sees it
-  // shows the screen and clears it, so later loads start straight into play.
+  // Set by the apps before the first level loads (after the engine is made, which clears every
+  // class field) when the player named no level: the window app without --level, the page
+  // without ?level=. The first level-choice set-up that sees it shows the screen and clears it,
+  // so later loads start straight into play.
   static bool offerAtStart;
 
   platform::Ref<platform::GameObject> panel;  // the screen, inactive in the level file

@@ -14,6 +14,8 @@
 #include "platform/analytics.h"
 #include "platform/engine.h"
 #include "platform/scene_loader.h"
+#include "platform/ui.h"
+#include "ui/level_choice.h"
 #include "ui/manager.h"
 #include "ui/next_level.h"
 
@@ -152,7 +154,8 @@ TEST_F(LevelFiles, EveryLevelHoldsTheManagerAndTheGameKeepsOne) {
     end->setActive(true);
     engine.step(1.0f / 60);
     end->getComponent<ui::NextLevel>()->GoToNextLevel();
-    engine.step(1.0f / 60);
+    engine.step(1.0f / 60);  // loads the next level at the frame's end: its manager copy goes
+    engine.step(1.0f / 60);  // at the end of this one
     ASSERT_EQ(analytics->events.size(), 1u);
     EXPECT_EQ(analytics->events[0].text, "Level: " + std::to_string(start));
     EXPECT_EQ(engine.currentBuildIndex(), (start + 1) % static_cast<int>(levels.size()));
@@ -160,6 +163,39 @@ TEST_F(LevelFiles, EveryLevelHoldsTheManagerAndTheGameKeepsOne) {
     EXPECT_EQ(engine.findObjectsOfType<ui::Manager>().size(), 1u);
   }
   platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
+}
+
+// The window app without --level and the page without ?level= set the flag: the first level opens
+// on the level-choice screen, and a press on "Level 3" where it shows loads level 3, which starts
+// straight into play.
+TEST_F(LevelFiles, AFirstStartWithoutANamedLevelOpensOnTheLevelChoice) {
+  std::vector<std::string> levels;
+  std::string error;
+  ASSERT_TRUE(platform::readBuildList((kLevels / "build.json").string(), levels, error)) << error;
+  platform::Engine engine;  // a new engine starts every class field afresh: set the flag after it
+  ui::LevelChoice::offerAtStart = true;
+  engine.buildList() = levels;
+  platform::installLevelLoader(engine);
+  engine.loadLevel(0);
+  engine.performPendingLoad();
+  engine.step(1.0f / 60);
+  platform::GameObject* screen = engine.findIncludingInactive("pref_canvas/LevelChoice");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(screen->activeInHierarchy());
+  EXPECT_FALSE(ui::LevelChoice::offerAtStart) << "shown once, at the first start only";
+
+  constexpr float kWidth = 1080, kHeight = 1920;
+  platform::GameObject* three = engine.findIncludingInactive("pref_canvas/LevelChoice/Level3");
+  ASSERT_NE(three, nullptr);
+  const platform::Rect at = three->getComponent<platform::UIRect>()->screenRect(kWidth, kHeight);
+  platform::UIButton* pressed = platform::hitTestButton(at.x + at.width / 2, at.y + at.height / 2, kWidth, kHeight);
+  ASSERT_EQ(pressed, three->getComponent<platform::UIButton>());
+  pressed->press();
+  engine.step(1.0f / 60);
+  EXPECT_EQ(engine.currentBuildIndex(), 2);
+  screen = engine.findIncludingInactive("pref_canvas/LevelChoice");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_FALSE(screen->activeInHierarchy());
 }
 
 }  // namespace
