@@ -250,6 +250,7 @@ TEST_F(EventLog, OnlyARegularFileInAFolderThatIsNoLinkIsUsed) {
     EXPECT_EQ(occurrences(said, "3 progress events could not be stored"), 1u) << said;
   }
   EXPECT_FALSE(fs::exists(dir / "elsewhere" / "events.log"));
+  EXPECT_TRUE(readEventLog(cases[0].first.string()).missing) << "the reader does not wait on the pipe either";
 }
 
 // Standard error into a pipe while it lives (unlike a capture file, a pipe is not held to the
