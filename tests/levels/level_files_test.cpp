@@ -125,6 +125,15 @@ TEST_F(LevelFiles, BrokenCopiesOfLevelOneAreRefused) {
   fs::remove_all(dir);
 }
 
+// Loads the build's level `index` as the apps do when the game starts, and runs its first frame.
+void startAt(platform::Engine& engine, const std::vector<std::string>& levels, int index) {
+  engine.buildList() = levels;
+  platform::installLevelLoader(engine);
+  engine.loadLevel(index);
+  engine.performPendingLoad();
+  engine.step(1.0f / 60);
+}
+
 // A game started at any level (the window app's --level, the page's ?level=) has its one manager
 // from the start: the first completed level is reported, and the levels loaded after it bring no
 // second manager.
@@ -139,11 +148,7 @@ TEST_F(LevelFiles, EveryLevelHoldsTheManagerAndTheGameKeepsOne) {
     platform::setAnalytics(std::move(recording));
     ui::Manager::instance = nullptr;
     platform::Engine engine;
-    engine.buildList() = levels;
-    platform::installLevelLoader(engine);
-    engine.loadLevel(start);
-    engine.performPendingLoad();
-    engine.step(1.0f / 60);
+    startAt(engine, levels, start);
     const platform::Ref<ui::Manager> manager = ui::Manager::instance;
     ASSERT_TRUE(manager);
     EXPECT_TRUE(analytics->initialized);
@@ -174,11 +179,7 @@ TEST_F(LevelFiles, AFirstStartWithoutANamedLevelOpensOnTheLevelChoice) {
   ASSERT_TRUE(platform::readBuildList((kLevels / "build.json").string(), levels, error)) << error;
   platform::Engine engine;  // a new engine starts every class field afresh: set the flag after it
   ui::LevelChoice::offerAtStart = true;
-  engine.buildList() = levels;
-  platform::installLevelLoader(engine);
-  engine.loadLevel(0);
-  engine.performPendingLoad();
-  engine.step(1.0f / 60);
+  startAt(engine, levels, 0);
   platform::GameObject* screen = engine.findIncludingInactive("pref_canvas/LevelChoice");
   ASSERT_NE(screen, nullptr);
   EXPECT_TRUE(screen->activeInHierarchy());
