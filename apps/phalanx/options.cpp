@@ -6,7 +6,7 @@
 namespace phalanx_app {
 
 const char* const kUsage =
-    "usage: phalanx [--level N] [--scene FILE] [--bot] [--frames N] [--screenshot FILE.png] [--size WxH]\n";
+    "usage: phalanx [--level N] [--scene FILE] [--watch] [--bot] [--frames N] [--screenshot FILE.png] [--size WxH]\n";
 
 namespace {
 
@@ -33,6 +33,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     const char* v = nullptr;
     if (a == "--bot") {
       o.bot = true;
+    } else if (a == "--watch") {
+      o.watch = true;
     } else if (a == "--level") {
       if (!value(v)) return false;
       if (!number(v, 1, 1000, o.level)) return error = "--level takes a level number from 1", false;

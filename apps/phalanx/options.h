@@ -10,6 +10,7 @@ struct Options {
   bool levelNamed = false;  // --level given: start playing it, without the level-choice screen
   std::string scene;        // a scene file to show instead of the build list
   bool bot = false;
+  bool watch = false;       // reload the level (or scene) when its files change
   long long frames = 0;     // 0: run until the window closes
   std::string screenshot;   // PNG written from the last frame
   int width = 540, height = 960;
