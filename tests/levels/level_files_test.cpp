@@ -5,11 +5,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <typeindex>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 #include <string>
 #include <vector>
 
+#include "crowd/crowd_positioner.h"
+#include "crowd/target_movement.h"
 #include "game/register_types.h"
 #include "platform/analytics.h"
 #include "platform/engine.h"
@@ -197,6 +202,38 @@ TEST_F(LevelFiles, AFirstStartWithoutANamedLevelOpensOnTheLevelChoice) {
   screen = engine.findIncludingInactive("pref_canvas/LevelChoice");
   ASSERT_NE(screen, nullptr);
   EXPECT_FALSE(screen->activeInHierarchy());
+}
+
+// Every piece of the game stands in at least one level: each trap, gate form, finale and
+// interface part, and an enemy army of each weapon.
+TEST_F(LevelFiles, EveryPieceOfTheGameStandsInSomeLevel) {
+  std::vector<std::string> levels;
+  std::string error;
+  ASSERT_TRUE(platform::readBuildList((kLevels / "build.json").string(), levels, error)) << error;
+  std::map<std::string, std::set<int>> where;  // piece -> level numbers
+  for (int index = 0; index < static_cast<int>(levels.size()); ++index) {
+    platform::Engine engine;
+    startAt(engine, levels, index);
+    engine.visitScene([&](platform::GameObject& go) {
+      for (const auto& c : go.components())
+        if (const platform::TypeInfo* type = platform::registry().find(std::type_index(typeid(*c))))
+          where[type->name].insert(index + 1);
+      const char* const weapons[] = {"FIST", "BOW_AND_ARROW", "SWORD", "AXE", "SHIELD"};
+      const auto* army = go.getComponent<crowd::CrowdPositioner>();
+      const int weapon = army ? static_cast<int>(army->InitialWeapon) : -1;
+      if (army && !go.getComponent<crowd::TargetMovement>() && weapon >= 0 && weapon < 5)
+        where[std::string("enemy ") + weapons[weapon]].insert(index + 1);
+      return true;
+    });
+  }
+  const char* const pieces[] = {
+      "Gate", "OldGate", "Bifurcation", "CoinController", "ArrowWallTrap", "StalactiteTrap",
+      "PalisadeWallController", "SwingingAxe", "Fan", "EndLevel", "UnitArieteController", "RamRunEnd",
+      "GoToAriete", "WallEndLevel", "MoveObj", "ClimbTower", "TowerTopEnd", "TowerClimbEnd",
+      "CameraEndMovement", "NextLevel", "CanvasController", "CanvasManager", "LevelChoice", "Manager",
+      "enemy BOW_AND_ARROW", "enemy SWORD", "enemy AXE", "enemy SHIELD"};
+  for (const char* piece : pieces) EXPECT_FALSE(where[piece].empty()) << piece << " is in no level";
+  EXPECT_EQ(where["Manager"].size(), levels.size()) << "every level brings the manager";
 }
 
 }  // namespace
