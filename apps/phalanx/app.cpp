@@ -8,7 +8,6 @@
 #include "platform/input.h"
 #include "platform/rendering.h"
 #include "platform/scene_loader.h"
-#include "platform/ui.h"
 #include "ui/level_choice.h"
 
 namespace phalanx_app {
@@ -81,6 +80,9 @@ double Samples::percentile(double p) const {
 
 bool App::start(const Options& options, std::string& error) {
   options_ = options;
+  if (options_.width == 0 || options_.height == 0)
+    platform::window::Window::portraitSizeForScreen(options_.width, options_.height);
+  pilot_ = bot::Autopilot(options_.randomBot ? bot::Mode::random : bot::Mode::lookahead, options_.seed);
   // The scene first, so a bad one is refused before any window opens; its components see the
   // screen size the window will have.
   platform::Camera::screenWidth = static_cast<float>(options_.width);
@@ -187,11 +189,6 @@ void App::frame(float dt) {
   platform::Camera::screenWidth = static_cast<float>(window_.pixelWidth());
   platform::Camera::screenHeight = static_cast<float>(window_.pixelHeight());
   if (options_.bot && (window_.touched() || !botWaitsForTouch_)) pilot_.steer(engine_);
-  // A click on a button presses it; the press runs the game's operations before the frame.
-  if (float px = 0, py = 0; window_.pressed(px, py))
-    if (platform::UIButton* button = platform::hitTestButton(px, py, platform::Camera::screenWidth,
-                                                             platform::Camera::screenHeight))
-      button->press();
   if (window_.touched() || options_.bot) startSound();
   engine_.step(dt);
   audio_.update(engine_);

@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "phalanx: %s\n%s", error.c_str(), phalanx_app::kUsage);
     return 2;
   }
+  if (o.help) {
+    std::fputs(phalanx_app::kHelp, stdout);
+    return 0;
+  }
   game::registerAllTypes();
   // Progress reports go to the durable event log in the user's data folder.
   ui::useEventLogAnalytics();
@@ -63,6 +67,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!o.screenshot.empty()) std::signal(SIGUSR1, askForScreenshot);
+  // Measured runs print their figures as JSON; play tells the player how to play.
+  if (o.frames == 0) std::printf("%s\n", phalanx_app::kControls);
+  std::fflush(stdout);
   Clock::time_point previous = Clock::now();
   while (!app.shouldClose()) {
     const bool last = o.frames > 0 && app.frames() + 1 >= o.frames;
