@@ -14,6 +14,7 @@ struct Options {
   bool randomBot = false;   // --bot random: the random pilot instead of the look-ahead one
   unsigned long long seed = 1;  // the random pilot's seed
   bool watch = false;       // reload the level (or scene) when its files change
+  bool inspect = false;     // start with the inspector open (desktop)
   long long frames = 0;     // 0: run until the window closes
   std::string screenshot;   // PNG written from the last frame
   int width = 0, height = 0;  // 0: a portrait window fitted to the screen's work area
