@@ -8,6 +8,7 @@
 #include "platform/input.h"
 #include "platform/rendering.h"
 #include "platform/scene_loader.h"
+#include "ui/level_choice.h"
 
 namespace phalanx_app {
 
@@ -38,6 +39,9 @@ bool loadScene(platform::Engine& engine, const Options& o, std::string& error) {
         return false;
       }
       engine.buildList() = levels;
+      // A player who named no level chooses one first; a named level or the autopilot plays
+      // straight away.
+      ui::LevelChoice::offerAtStart = !o.levelNamed && !o.bot;
       platform::installLevelLoader(engine);
       engine.loadLevel(o.level - 1);
       engine.performPendingLoad();

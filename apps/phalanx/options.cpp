@@ -75,6 +75,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
     } else if (a == "--level") {
       if (!value(v)) return false;
       if (!number(v, 1, 1000, o.level)) return error = "--level takes a level number from 1 (as the game shows it)", false;
+      o.levelNamed = true;
     } else if (a == "--frames") {
       if (!value(v)) return false;
       if (!number(v, 1LL, 100000000LL, o.frames)) return error = "--frames takes a positive number", false;

@@ -7,6 +7,7 @@ namespace phalanx_app {
 
 struct Options {
   int level = 1;            // 1-based, as the player counts
+  bool levelNamed = false;  // --level given: start playing it, without the level-choice screen
   std::string scene;        // a scene file to show instead of the build list
   bool help = false;        // --help: print kHelp and quit
   bool bot = false;

@@ -117,7 +117,8 @@ std::string outcomeLine(const PlayOptions& o, int buildIndex, const PlayOutcome&
   line += ", \"result\": \"" + std::string(resultName(r.result)) + "\", \"time\": " +
           platform::formatFloat(static_cast<float>(std::round(r.gameTime * 1000.0) / 1000.0)) +
           ", \"frames\": " + std::to_string(r.frames) + ", \"coins\": " + std::to_string(r.coins) +
-          ", \"soldiers\": " + std::to_string(r.soldiers);
+          ", \"soldiers\": " + std::to_string(r.soldiers) + ", \"z\": " +
+          platform::formatFloat(std::round(r.z * 10.0f) / 10.0f);
   if (o.hashes) {
     line += ", \"hashes\": [";
     for (size_t i = 0; i < r.hashes.size(); ++i) line += (i ? ", \"" : "\"") + game::hashText(r.hashes[i]) + "\"";
@@ -183,8 +184,10 @@ PlayOutcome playLoadedLevel(platform::Engine& engine, const PlayOptions& options
   }
   out.gameTime = engine.time().gameTime - startTime;
   out.coins = outcome.coins();
-  if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock"))
+  if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock")) {
     if (auto* cp = army->getComponent<crowd::CrowdPositioner>()) out.soldiers = cp->currentActiveChildren;
+    out.z = army->transform().position().z;
+  }
   if (leaveByNext && out.result == PlayResult::complete) {
     // A player leaving the finished level: Next reports it, and the next level loads at the end
     // of the frame after.

@@ -24,6 +24,7 @@ struct PlayOutcome {
   long long frames = 0;
   int coins = 0;     // the HUD's count
   int soldiers = 0;  // the player's army's count
+  float z = 0;       // how far down the track the army's object got (world z)
   int buildIndex = 0;       // the level played
   bool leftByNext = false;  // the panel's Next button was pressed at the end
   bool reported = false;    // and the game's analytics client received the level's report
