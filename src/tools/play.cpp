@@ -231,8 +231,7 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     options.seed = seed;
     if (trace) trace->begin("level " + options.level + " seed " + std::to_string(seed));
     try {
-      platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
-      platform::Engine engine;
+      platform::Engine engine;  // with its own recording analytics client
       engine.random().reseed(seed);
       const PlayOutcome r = playLevel(engine, options);
       out << outcomeLine(options, engine.currentBuildIndex(), r) << "\n";
