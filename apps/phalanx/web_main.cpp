@@ -26,11 +26,13 @@ namespace {
 constexpr size_t kStatsWindow = 600;
 
 phalanx_app::App* app = nullptr;
+phalanx_app::SavedAnalytics* reports = nullptr;
 double previousMs = 0;
 
 void frame() {
   const double now = emscripten_get_now();
   app->frame(static_cast<float>((now - previousMs) / 1000.0));
+  reports->tick();
   previousMs = now;
   const crowd::TargetMovement* leader = crowd::TargetMovement::instance.get();
   const platform::Vector3 at = leader ? leader->transform().position() : platform::Vector3{};
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
   // The page lives as long as the tab: the app is never destroyed.
   app = new phalanx_app::App(kStatsWindow);
   // Progress reports of the app's engine go to the event log kept in the page's storage.
-  phalanx_app::useSavedEventLog();
+  reports = &phalanx_app::useSavedEventLog();
   // The page's ?bot plays from the first tap, which also lets the sound start.
   app->botWaitsForTouch();
   if (!app->start(o, error)) return fail(error);
