@@ -11,6 +11,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/analytics.h"
@@ -79,6 +80,10 @@ class Engine {
   // Nobody may be left without a client: nullptr puts a fresh recording one back.
   void setAnalytics(std::unique_ptr<AnalyticsClient> client) {
     analytics_ = client ? std::move(client) : std::make_unique<RecordingAnalytics>();
+  }
+  // Hands the client over (to the next engine of the same run of a tool), leaving a recording one.
+  std::unique_ptr<AnalyticsClient> releaseAnalytics() {
+    return std::exchange(analytics_, std::make_unique<RecordingAnalytics>());
   }
 
   // ---- objects

@@ -277,12 +277,16 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     options.afterFrame = [&](const platform::Engine& engine) { trace->record(engine); };
   }
   int status = 0;
+  // With --analytics every run of the command reports through one delivering client (one run of
+  // the game's, as the collector counts them), handed from each run's engine to the next.
+  std::unique_ptr<platform::AnalyticsClient> delivering;
   for (uint64_t seed = firstSeed;; ++seed) {
     options.seed = seed;
     if (trace) trace->begin("level " + options.level + " seed " + std::to_string(seed));
     try {
       platform::Engine engine;  // its own recording analytics client, or the game's (below)
-      if (options.analytics) ui::useDeliveredEventLog(platform::makeHttpTransport());
+      if (options.analytics && delivering) engine.setAnalytics(std::move(delivering));
+      else if (options.analytics) ui::useDeliveredEventLog(platform::makeHttpTransport());
       engine.random().reseed(seed);
       PlayOutcome r = playLevel(engine, options);
       for (int played = 1;; ++played) {
@@ -294,8 +298,10 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         engine.step(options.dt);  // the load Next asked for
         r = playLoadedLevel(engine, options, true);
       }
-      // The client is the engine's: its reports are delivered before it goes with the engine.
-      if (options.analytics) awaitDelivery(engine, err);
+      // The client is the engine's: the next run takes it over, and the last one waits for its
+      // reports to be delivered before it goes with the engine.
+      if (options.analytics && seed != lastSeed) delivering = engine.releaseAnalytics();
+      else if (options.analytics) awaitDelivery(engine, err);
     } catch (const PlayError& e) {
       out.flush();
       return fail(e.what());
