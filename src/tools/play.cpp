@@ -226,8 +226,7 @@ constexpr long long kFramesToPressNext = 60LL * 20;
 int playAllCommand(PlayOptions options, std::ostream& out, std::ostream& err) {
   options.level = "0";
   try {
-    platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
-    platform::Engine engine;
+    platform::Engine engine;  // with its own recording analytics client
     engine.random().reseed(options.seed);
     engine.service<platform::Input>();
     loadLevel(engine, options);
