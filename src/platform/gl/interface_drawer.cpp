@@ -18,6 +18,8 @@ struct CanvasWalk {
   OverlayWriter& writer;
   const Input& input;
   float width, height, scale;
+  std::vector<Rect>& covered;  // what the interface draws over, for the world's labels to avoid
+  bool& modal;                 // an image covering most of the screen: a panel the labels hide under
 
   void element(GameObject& go) {
     UIRect* rect = go.getComponent<UIRect>();
@@ -35,10 +37,15 @@ struct CanvasWalk {
     if (UIImage* image = go.getComponent<UIImage>(); image && image->isActiveAndEnabled()) {
       const Color c = image->sprite ? times(image->color, image->sprite->color) : image->color;
       writer.rect(r.x, r.y, r.width, r.height, shade(c, k));
+      if (c.a > 0.05f) covered.push_back(r);
+      if (c.a >= 0.3f && r.width * r.height >= 0.5f * width * height) modal = true;
     }
-    if (UIText* text = go.getComponent<UIText>(); text && text->isActiveAndEnabled())
+    if (UIText* text = go.getComponent<UIText>(); text && text->isActiveAndEnabled() && !text->text.empty()) {
+      const float h = text->fontSize * scale, w = h * writer.textWidth(text->text);
+      covered.push_back({r.x + (r.width - w) * 0.5f, r.y + (r.height - h) * 0.5f, w, h});
       writer.text(text->text, {r.x + r.width * 0.5f, r.y + r.height * 0.5f, 0}, {1, 0, 0}, {0, 1, 0},
                   text->fontSize * scale, text->color);
+    }
   }
 
   void walk(GameObject& go, bool root) {
@@ -51,14 +58,17 @@ struct CanvasWalk {
 
 }  // namespace
 
-void SceneDrawer::screenInterface(Engine& engine, float width, float height, DrawList& out) {
-  OverlayWriter writer(out.screen, font_);
+void SceneDrawer::screenInterface(Engine& engine, float width, float height) {
+  interface_.clear();
+  interfaceRects_.clear();
+  modalInterface_ = false;
+  OverlayWriter writer(interface_, font_);
   const Input& input = engine.service<Input>();
   std::vector<Canvas*> canvases = engine.findObjectsOfType<Canvas>();
   std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   for (Canvas* canvas : canvases) {
     if (!canvas->isActiveAndEnabled()) continue;
-    CanvasWalk walk{writer, input, width, height, canvas->scaleFor(width, height)};
+    CanvasWalk walk{writer, input, width, height, canvas->scaleFor(width, height), interfaceRects_, modalInterface_};
     walk.walk(canvas->gameObject(), true);
   }
   for (Joystick* stick : engine.findObjectsOfType<Joystick>()) {

@@ -121,11 +121,13 @@ void SceneDrawer::soldier(const SkinnedMeshRenderer& r, DrawList& out) {
     add(out, model, root * pose.weapon, Color{});
 }
 
-void SceneDrawer::worldInterface(GameObject& go, DrawList& out) {
+void SceneDrawer::worldInterface(GameObject& go, float width, float height, DrawList& out) {
   // Interface elements outside any canvas stand in the world (gate labels and icons), facing
   // the camera, sized kWorldUnitsPerUiPixel per interface pixel.
   const Vector3 at = go.transform().position();
   const float scale = go.transform().lossyScale().y * kWorldUnitsPerUiPixel;
+  if (UIText* text = go.getComponent<UIText>(); text && text->enabled())
+    collectLabel(*text, text->text, text->fontSize * scale, text->color, false, out, width, height);
   OverlayWriter w(out.world, font_);
   if (UIImage* image = go.getComponent<UIImage>(); image && image->enabled()) {
     const std::string sprite = image->sprite ? image->sprite->name : "";
@@ -148,14 +150,13 @@ void SceneDrawer::worldInterface(GameObject& go, DrawList& out) {
     const Vector3 right = camRight_ * (wpx * scale), up = camUp_ * (hpx * scale);
     w.quad(at - right * 0.5f - up * 0.5f, right, up, c);
   }
-  if (UIText* text = go.getComponent<UIText>(); text && text->enabled())
-    w.text(text->text, at, camRight_, camUp_, text->fontSize * scale, text->color,
-           (out.view.cameraPosition - at).normalized() * 0.02f);
 }
 
 void SceneDrawer::build(Engine& engine, float width, float height, float dt, DrawList& out) {
   out.clear();
+  labels_.clear();
   clock_ += dt;
+  dt_ = dt;
   camera(engine, height > 0 ? width / height : 1.0f, out);
   engine.visitScene([&](GameObject& go) {
     if (!go.activeInHierarchy()) {
@@ -175,20 +176,21 @@ void SceneDrawer::build(Engine& engine, float width, float height, float dt, Dra
       } else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(c.get())) {
         soldier(*sr, out);
       } else if (auto* label = dynamic_cast<TextLabel*>(c.get())) {
-        OverlayWriter w(out.world, font_);
-        const Vector3 at = go.transform().position();
-        w.text(label->text, at, camRight_, camUp_, label->size * go.transform().lossyScale().y, label->color,
-               (out.view.cameraPosition - at).normalized() * 0.02f);
+        collectLabel(*label, label->text, label->size * go.transform().lossyScale().y, label->color, true, out, width,
+                     height);
       }
     }
     const bool inWorld = (go.getComponent<UIText>() || go.getComponent<UIImage>()) && !go.getComponentInParent<Canvas>();
-    if (inWorld) worldInterface(go, out);
+    if (inWorld) worldInterface(go, width, height, out);
     return true;
   });
   particles_.step(dt);
   for (const Particle& p : particles_.particles())
     out.particles.push_back(DrawList::instance(ParticleField::pose(p), p.color));
-  screenInterface(engine, width, height, out);
+  // The interface goes over the world's labels, which keep clear of it.
+  screenInterface(engine, width, height);
+  drawLabels(width, height, out);
+  out.screen.insert(out.screen.end(), interface_.begin(), interface_.end());
 }
 
 }  // namespace platform::gl
