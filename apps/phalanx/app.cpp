@@ -89,7 +89,19 @@ bool App::start(const Options& options, std::string& error) {
     std::fprintf(stderr, "phalanx: %s; text will not show\n", fontError.c_str());
   if (!renderer_.init(font_, error)) return false;
   engine_.drawHook = [this] { draw(); };
+  if (!options_.soundLog.empty()) {
+    soundLog_ = std::fopen(options_.soundLog.c_str(), "w");
+    if (!soundLog_) return error = "cannot write the sound log " + options_.soundLog, false;
+    audio_.onVoiceStarted = [this](const std::string& clip) {
+      std::fprintf(soundLog_, "{\"frame\": %lld, \"time\": %.3f, \"clip\": \"%s\"}\n", frame_,
+                   engine_.time().unscaledTime, clip.c_str());
+    };
+  }
   return true;
+}
+
+App::~App() {
+  if (soundLog_) std::fclose(soundLog_);
 }
 
 void App::startSound() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ class App {
  public:
   // Keeps frame times for measured runs (all of them) or a rolling window of `statsCapacity`.
   explicit App(size_t statsCapacity = 0) : stats_(statsCapacity) {}
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
   // Loads the level (or scene), opens the window and starts the renderer; false with a reason.
   bool start(const Options& options, std::string& error);
@@ -82,6 +86,7 @@ class App {
   int pixelsWidth_ = 0, pixelsHeight_ = 0;
   long long frame_ = 0;
   FrameStats stats_;
+  std::FILE* soundLog_ = nullptr;
 };
 
 }  // namespace phalanx_app

@@ -6,7 +6,8 @@
 namespace phalanx_app {
 
 const char* const kUsage =
-    "usage: phalanx [--level N] [--scene FILE] [--bot] [--frames N] [--screenshot FILE.png] [--size WxH]\n";
+    "usage: phalanx [--level N] [--scene FILE] [--bot] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
+    "              [--sound-log FILE]\n";
 
 namespace {
 
@@ -47,6 +48,9 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.screenshot = v;
       if (o.screenshot.size() < 5 || o.screenshot.substr(o.screenshot.size() - 4) != ".png")
         return error = "--screenshot takes a file name ending in .png", false;
+    } else if (a == "--sound-log") {
+      if (!value(v)) return false;
+      o.soundLog = v;
     } else if (a == "--size") {
       if (!value(v)) return false;
       const std::string s = v;

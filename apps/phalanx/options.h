@@ -11,6 +11,7 @@ struct Options {
   bool bot = false;
   long long frames = 0;     // 0: run until the window closes
   std::string screenshot;   // PNG written from the last frame
+  std::string soundLog;     // one JSON line per voice the sound starts
   int width = 540, height = 960;
 };
 

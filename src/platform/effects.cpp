@@ -39,7 +39,8 @@ const std::vector<ParticlePreset>& presetTable() {
 }
 
 const std::vector<std::string>& clipNames() {
-  static const std::vector<std::string> names = {"hit", "death", "gate", "coin", "wallBreak", "levelComplete", "lose"};
+  static const std::vector<std::string> names = {"hit",     "death",     "gate",          "coin", "equip",
+                                                 "wallHit", "wallBreak", "levelComplete", "lose"};
   return names;
 }
 
@@ -90,13 +91,24 @@ void ParticleEffect::play() {
   playedFor_ = 0;
   rateCarry_ = 0;
   ++playCount_;
-  emit(params.burst);
+  add(params.burst);
+  cueSound();
 }
 
 void ParticleEffect::stop() { playing_ = false; }
 
 void ParticleEffect::emit(int count) {
+  add(count);
+  if (count > 0) cueSound();
+}
+
+void ParticleEffect::add(int count) {
   if (count > 0) emitted_ += std::min(count, kMaxEmitPerCall);
+}
+
+void ParticleEffect::cueSound() {
+  for (AudioSource* source : gameObject().getComponents<AudioSource>())
+    if (source->playWithEffect) source->play();
 }
 
 void ParticleEffect::onActivate() {
@@ -113,7 +125,7 @@ void ParticleEffect::onFrame() {
     rateCarry_ += params.rate * dt;
     float whole = std::floor(std::min(rateCarry_, static_cast<float>(kMaxEmitPerCall)));
     rateCarry_ -= whole;
-    emit(static_cast<int>(whole));
+    add(static_cast<int>(whole));
   }
   if (params.duration > 0.0f && playedFor_ >= params.duration) playing_ = false;
 }
@@ -128,6 +140,10 @@ bool isAudioClip(const std::string& name) {
 std::vector<std::string> audioClipNames() { return clipNames(); }
 
 void AudioSource::play() { ++playCount_; }
+
+void AudioSource::onActivate() {
+  if (playOnActivate) play();
+}
 
 // ---------------------------------------------------------------- registration
 
@@ -188,6 +204,8 @@ void detail::registerEffectTypes() {
       .add<AudioSource>("AudioSource")
       .field("clip", &AudioSource::clip)
       .field("volume", &AudioSource::volume)
+      .field("playOnActivate", &AudioSource::playOnActivate)
+      .field("playWithEffect", &AudioSource::playWithEffect)
       .readOnly<int>("playCount", &AudioSource::playCount)
       .op("play", &AudioSource::play)
       .check([](const AudioSource& a, Problems& p) {

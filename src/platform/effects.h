@@ -60,7 +60,9 @@ class ParticleEffect : public Component {
   void onFrame() override;
 
  private:
-  friend struct ParticleEffectFields;  // registers the parameters, marking those a level sets
+  friend struct ParticleEffectFields;
+  void add(int count);
+  void cueSound();  // registers the parameters, marking those a level sets
   std::string preset_;
   unsigned levelSet_ = 0;  // one bit per ParticleParams member, in declaration order
   bool playing_ = false;
@@ -70,8 +72,8 @@ class ParticleEffect : public Component {
   long long emitted_ = 0;
 };
 
-// Built-in sound clips by name ("hit", "death", "gate", "coin", "wallBreak", "levelComplete",
-// "lose"); false for any other name.
+// Built-in sound clips by name ("hit", "death", "gate", "coin", "equip", "wallHit", "wallBreak",
+// "levelComplete", "lose"); false for any other name.
 bool isAudioClip(const std::string& name);
 std::vector<std::string> audioClipNames();
 
@@ -80,9 +82,17 @@ class AudioSource : public Component {
  public:
   std::string clip;  // a built-in clip name; empty: silent
   float volume = 1.0f;
+  // Plays each time its object becomes active (a panel that appears).
+  bool playOnActivate = false;
+  // Plays whenever a particle effect on its object plays or is asked to emit (not the steady
+  // emission of a trail), so an event's sound comes with its effect.
+  bool playWithEffect = false;
 
   void play();
   int playCount() const { return playCount_; }
+
+ protected:
+  void onActivate() override;
 
  private:
   int playCount_ = 0;
