@@ -12,11 +12,13 @@
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
 #include "finale/tower_top_end.h"
+#include "game/state_hash.h"
 #include "platform/analytics.h"
 #include "platform/input.h"
 #include "platform/scene_loader.h"
 #include "platform/value.h"
 #include "ui/canvas_controller.h"
+#include "tools/trace.h"
 #include "ui/next_level.h"
 
 namespace tools {
@@ -101,7 +103,13 @@ std::string outcomeLine(const PlayOptions& o, int buildIndex, const PlayOutcome&
   line += ", \"result\": \"" + std::string(resultName(r.result)) + "\", \"time\": " +
           platform::formatFloat(static_cast<float>(std::round(r.gameTime * 1000.0) / 1000.0)) +
           ", \"frames\": " + std::to_string(r.frames) + ", \"coins\": " + std::to_string(r.coins) +
-          ", \"soldiers\": " + std::to_string(r.soldiers) + "}";
+          ", \"soldiers\": " + std::to_string(r.soldiers);
+  if (o.hashes) {
+    line += ", \"hashes\": [";
+    for (size_t i = 0; i < r.hashes.size(); ++i) line += (i ? ", \"" : "\"") + game::hashText(r.hashes[i]) + "\"";
+    line += "]";
+  }
+  line += "}";
   return line;
 }
 
@@ -126,6 +134,8 @@ PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
     pilot.steer(engine);
     engine.step(options.dt);
     ++out.frames;
+    if (options.afterFrame) options.afterFrame(engine);
+    if (options.hashes && out.frames % game::kStateHashInterval == 0) out.hashes.push_back(game::stateHash(engine));
     if (auto r = levelOutcome(engine)) {
       out.result = *r;
       break;
@@ -142,6 +152,7 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   PlayOptions options;
   bool bot = false, wantComplete = true;
   uint64_t firstSeed = 1, lastSeed = 1;
+  std::string tracePath;
   auto fail = [&](const std::string& problem) {
     err << "phalanx-sim play: " << problem << "\n";
     return 2;
@@ -172,6 +183,11 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       uint64_t n = 0;
       if (!hasValue || !wholeNumber(args[++i], n) || n == 0) return fail("--frames needs a whole number above 0");
       options.maxFrames = static_cast<long long>(n);
+    } else if (a == "--trace") {
+      if (!hasValue) return fail("--trace needs a file to write");
+      tracePath = args[++i];
+    } else if (a == "--hashes") {
+      options.hashes = true;
     } else if (a == "--expect") {
       if (!hasValue || (args[i + 1] != "complete" && args[i + 1] != "end"))
         return fail("--expect takes complete or end");
@@ -185,9 +201,19 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   if (options.level.empty()) return fail("play needs a level (a build index or a level file)");
   if (!bot) return fail("headless play needs --bot (or --bot random)");
 
+  std::unique_ptr<SoldierTrace> trace;
+  if (!tracePath.empty()) {
+    try {
+      trace = std::make_unique<SoldierTrace>(tracePath);
+    } catch (const TraceError& e) {
+      return fail(e.what());
+    }
+    options.afterFrame = [&](const platform::Engine& engine) { trace->record(engine); };
+  }
   int status = 0;
   for (uint64_t seed = firstSeed;; ++seed) {
     options.seed = seed;
+    if (trace) trace->begin("level " + options.level + " seed " + std::to_string(seed));
     try {
       platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
       platform::Engine engine;
@@ -197,6 +223,9 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       const bool met = wantComplete ? r.result == PlayResult::complete : r.result != PlayResult::timeout;
       if (!met) status = 1;
     } catch (const PlayError& e) {
+      out.flush();
+      return fail(e.what());
+    } catch (const TraceError& e) {
       out.flush();
       return fail(e.what());
     }

@@ -18,8 +18,13 @@ StepRunner::StepRunner(platform::Engine& engine, const Scenario& scenario, std::
 
 StepRunner::~StepRunner() { platform::setLogSink(std::move(previousSink_)); }
 
+void StepRunner::stepFrame() {
+  engine_.step(scenario_.dt);
+  if (afterFrame_) afterFrame_(engine_);
+}
+
 void StepRunner::frames(long long n) {
-  for (long long i = 0; i < n; ++i) engine_.step(scenario_.dt);
+  for (long long i = 0; i < n; ++i) stepFrame();
 }
 
 std::string StepRunner::lineStart(const Step& step, const std::string& key, const std::string& text) const {
@@ -88,7 +93,7 @@ void StepRunner::run(const Step& step) {
           }
         };
         while (!holds() && waited < step.count) {
-          engine_.step(scenario_.dt);
+          stepFrame();
           ++waited;
         }
         check(step, path, waited);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -41,9 +42,12 @@ class StepRunner {
   int failures() const { return failures_; }
   // {"result": "passed"|"failed", "frames": N, "expectations": E, "failed": F}
   void printSummary();
+  // Called after every frame the steps run (the per-soldier trace).
+  void setAfterFrame(std::function<void(const platform::Engine&)> hook) { afterFrame_ = std::move(hook); }
 
  private:
   void frames(long long n);
+  void stepFrame();
   void check(const Step& step, const ScenePath& path, long long waited);
   // What a match looks at: the value, the count or whether the path names anything.
   platform::Value measure(const Match& match, const ScenePath& path) const;
@@ -59,6 +63,7 @@ class StepRunner {
   std::ostream& out_;
   int expectations_ = 0;
   int failures_ = 0;
+  std::function<void(const platform::Engine&)> afterFrame_;
   std::vector<std::string> log_;
   platform::LogSink previousSink_;
 };
