@@ -33,17 +33,11 @@ struct PlayError : std::runtime_error {
 
 bool shown(const platform::Ref<platform::GameObject>& panel) { return panel && panel->activeInHierarchy(); }
 
-bool wholeNumber(const std::string& text, uint64_t& out) {
-  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  errno = 0;
-  out = std::strtoull(text.c_str(), nullptr, 10);
-  return errno == 0;
-}
 
 // The build index of `level`: a number names an entry of the build list, a file its own entry.
 int buildIndexOf(const std::string& level, const std::vector<std::string>& levels) {
   uint64_t n = 0;
-  if (wholeNumber(level, n)) {
+  if (parseWholeNumber(level, n)) {
     if (n >= levels.size())
       throw PlayError("level " + level + " is not in the build (it lists " + std::to_string(levels.size()) + ")");
     return static_cast<int>(n);
@@ -115,19 +109,45 @@ std::string outcomeLine(const PlayOptions& o, int buildIndex, const PlayOutcome&
 
 }  // namespace
 
-std::optional<PlayResult> levelOutcome(platform::Engine& engine) {
-  for (auto* hud : everywhere<ui::CanvasController>(engine))
-    if (shown(hud->losePanel)) return PlayResult::lost;
-  for (auto* trigger : everywhere<ui::NextLevel>(engine))
-    if (trigger->hasCollided || shown(trigger->endLevelPanel)) return PlayResult::complete;
-  for (auto* top : everywhere<finale::TowerTopEnd>(engine))
-    if (shown(top->panel)) return PlayResult::complete;
+bool parseWholeNumber(const std::string& text, uint64_t& out) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  out = std::strtoull(text.c_str(), nullptr, 10);
+  return errno == 0;
+}
+
+bool parseSeedRange(const std::string& text, uint64_t& first, uint64_t& last) {
+  const size_t dash = text.find('-');
+  return dash != std::string::npos && parseWholeNumber(text.substr(0, dash), first) &&
+         parseWholeNumber(text.substr(dash + 1), last) && last >= first && last - first <= 10000;
+}
+
+LevelOutcome::LevelOutcome(platform::Engine& engine) {
+  for (auto* hud : everywhere<ui::CanvasController>(engine)) huds_.push_back(hud);
+  for (auto* trigger : everywhere<ui::NextLevel>(engine)) triggers_.push_back(trigger);
+  for (auto* top : everywhere<finale::TowerTopEnd>(engine)) tops_.push_back(top);
+}
+
+std::optional<PlayResult> LevelOutcome::now() const {
+  for (const auto& hud : huds_)
+    if (hud && shown(hud->losePanel)) return PlayResult::lost;
+  for (const auto& trigger : triggers_)
+    if (trigger && (trigger->hasCollided || shown(trigger->endLevelPanel))) return PlayResult::complete;
+  for (const auto& top : tops_)
+    if (top && shown(top->panel)) return PlayResult::complete;
   return std::nullopt;
+}
+
+int LevelOutcome::coins() const {
+  for (const auto& hud : huds_)
+    if (hud) return hud->coinAmount;
+  return 0;
 }
 
 PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
   engine.service<platform::Input>();
   loadLevel(engine, options);
+  const LevelOutcome outcome(engine);
   bot::Autopilot pilot(options.mode, options.seed);
   PlayOutcome out;
   while (out.frames < options.maxFrames) {
@@ -136,13 +156,13 @@ PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
     ++out.frames;
     if (options.afterFrame) options.afterFrame(engine);
     if (options.hashes && out.frames % game::kStateHashInterval == 0) out.hashes.push_back(game::stateHash(engine));
-    if (auto r = levelOutcome(engine)) {
+    if (auto r = outcome.now()) {
       out.result = *r;
       break;
     }
   }
   out.gameTime = engine.time().gameTime;
-  if (auto huds = everywhere<ui::CanvasController>(engine); !huds.empty()) out.coins = huds.front()->coinAmount;
+  out.coins = outcome.coins();
   if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock"))
     if (auto* cp = army->getComponent<crowd::CrowdPositioner>()) out.soldiers = cp->currentActiveChildren;
   return out;
@@ -169,11 +189,7 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     } else if (a == "--seed" || a == "--seeds") {
       if (!hasValue) return fail(a + " needs a value");
       const std::string v = args[++i];
-      const size_t dash = v.find('-');
-      if (a == "--seed" ? !wholeNumber(v, firstSeed)
-                        : (dash == std::string::npos || !wholeNumber(v.substr(0, dash), firstSeed) ||
-                           !wholeNumber(v.substr(dash + 1), lastSeed) || lastSeed < firstSeed ||
-                           lastSeed - firstSeed > 10000))
+      if (a == "--seed" ? !parseWholeNumber(v, firstSeed) : !parseSeedRange(v, firstSeed, lastSeed))
         return fail(a == "--seed" ? "--seed needs a whole number" : "--seeds needs FIRST-LAST, at most 10001 seeds");
       if (a == "--seed") lastSeed = firstSeed;
     } else if (a == "--build") {
@@ -181,7 +197,7 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       options.build = args[++i];
     } else if (a == "--frames") {
       uint64_t n = 0;
-      if (!hasValue || !wholeNumber(args[++i], n) || n == 0) return fail("--frames needs a whole number above 0");
+      if (!hasValue || !parseWholeNumber(args[++i], n) || n == 0) return fail("--frames needs a whole number above 0");
       options.maxFrames = static_cast<long long>(n);
     } else if (a == "--trace") {
       if (!hasValue) return fail("--trace needs a file to write");

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "bot/autopilot.h"
+#include "finale/tower_top_end.h"
 #include "platform/engine.h"
+#include "ui/canvas_controller.h"
+#include "ui/next_level.h"
 
 namespace tools {
 
@@ -33,16 +36,35 @@ struct PlayOptions {
   float dt = 1.0f / 60.0f;
   long long maxFrames = 60LL * 240;  // four minutes of frames: no level should run that long
   bool hashes = false;
-  // Called after every frame (the per-soldier trace).
+  // Called after every frame (the per-soldier trace, the death map).
   std::function<void(const platform::Engine&)> afterFrame;
 };
 
 // How the level stands after a frame: lost when the HUD shows its lose panel, complete when the
-// level-complete panel shows (through the level-complete trigger or the tower top).
-std::optional<PlayResult> levelOutcome(platform::Engine& engine);
+// level-complete panel shows (through the level-complete trigger or the tower top). The pieces
+// are found once, when the watch is made after the level's load: a walk of the whole scene in
+// every frame would cost more than the frame itself.
+class LevelOutcome {
+ public:
+  explicit LevelOutcome(platform::Engine& engine);
+  std::optional<PlayResult> now() const;
+  // The HUD's coin count; 0 without a HUD.
+  int coins() const;
 
-// Loads the level on `engine` and plays it to its end or to the frame limit.
+ private:
+  std::vector<platform::Ref<ui::CanvasController>> huds_;
+  std::vector<platform::Ref<ui::NextLevel>> triggers_;
+  std::vector<platform::Ref<finale::TowerTopEnd>> tops_;
+};
+
+// Loads the level on `engine` and plays it to its end or to the frame limit. Throws
+// std::runtime_error for a build or level that cannot be played.
 PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options);
+
+// "A-B" as a range of seeds, at most 10001 of them; false for anything else.
+bool parseSeedRange(const std::string& text, uint64_t& first, uint64_t& last);
+// A whole number of at most 18 digits; false for anything else.
+bool parseWholeNumber(const std::string& text, uint64_t& out);
 
 // `phalanx-sim play LEVEL --bot [random] [--seed N] [--build FILE] [--frames N] [--trace FILE]
 // [--hashes]`.

@@ -252,7 +252,8 @@ TEST_F(SceneErrorsTest, PathologicalFilesAreRefusedWithoutCrashing) {
       {withProbe("\"count\": " + nestedList(300)), "a deeply nested list"},
       {withProbe("\"count\": " + nestedList(100000)), "JSON nests more than 512 lists and objects deep"},
       {multiply, "more than 200000 objects"},
-      {std::string("{\"format\": 1, \"name\": \"\xff\"}"), "invalid JSON"},
+      // Bytes that are not UTF-8 are refused, and shown escaped.
+      {std::string("{\"format\": 1, \"name\": \"\xff\"}"), "ill-formed UTF-8 byte; last read: '\"\\xFF'"},
       {"", "invalid JSON at line 1"},
   };
   for (const auto& [text, expected] : cases) {

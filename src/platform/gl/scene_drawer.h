@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/gl/font.h"
+#include "platform/font/font.h"
 #include "platform/gl/label_layout.h"
 #include "platform/gl/particles.h"
 
@@ -21,7 +21,7 @@ namespace platform::gl {
 
 class SceneDrawer {
  public:
-  explicit SceneDrawer(const Font& font) : font_(font) {}
+  explicit SceneDrawer(const font::Font& font) : font_(font) {}
 
   // Builds the frame's draw list for a screen of width x height pixels. `dt` (game seconds)
   // moves the particles and turns the weapon icons.
@@ -54,7 +54,7 @@ class SceneDrawer {
     double seenAt = 0;   // the drawer's clock when last drawn
   };
 
-  const Font& font_;
+  const font::Font& font_;
   ParticleField particles_;
   Vector3 camRight_{1, 0, 0}, camUp_{0, 1, 0};
   double clock_ = 0;

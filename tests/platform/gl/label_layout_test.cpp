@@ -90,7 +90,7 @@ class WorldLabelsTest : public ::testing::Test {
   void SetUp() override {
     game::registerAllTypes();
     std::string error;
-    ASSERT_TRUE(font.load(defaultFontPath(), error)) << error;
+    ASSERT_TRUE(font.load(font::defaultFontPath(), error)) << error;
   }
 
   // The army camera of the levels: behind and above, looking down the track.
@@ -130,7 +130,7 @@ class WorldLabelsTest : public ::testing::Test {
   }
 
   Engine engine;
-  Font font;
+  font::Font font;
   SceneDrawer drawer{font};
   DrawList list;
   GameObject* camera = nullptr;
