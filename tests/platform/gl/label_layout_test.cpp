@@ -207,11 +207,12 @@ TEST_F(WorldLabelsTest, LevelOnePlayedNeverOverlapsLabels) {
   engine.loadLevel(0);
   engine.performPendingLoad();
   bot::Autopilot pilot(bot::Mode::lookahead, 1);
+  const tools::LevelOutcome outcome(engine);
   int seenTogether = 0, framesAfterTheEnd = 0;
   for (int frame = 0; frame < 6000 && framesAfterTheEnd < 120; ++frame) {
     pilot.steer(engine);
     engine.step(1.0f / 60.0f);
-    if (tools::levelOutcome(engine)) ++framesAfterTheEnd;
+    if (outcome.now()) ++framesAfterTheEnd;
     if (frame % 2) continue;
     const Screen& s = kScreens[(frame / 2) % 2];
     drawer.build(engine, s.w, s.h, 1.0f / 60.0f, list);
@@ -219,7 +220,7 @@ TEST_F(WorldLabelsTest, LevelOnePlayedNeverOverlapsLabels) {
     seenTogether += visible() >= 2;
     if (HasFailure()) return;
   }
-  ASSERT_EQ(tools::levelOutcome(engine), tools::PlayResult::complete);
+  ASSERT_EQ(outcome.now(), tools::PlayResult::complete);
   const std::vector<ui::NextLevel*> ends = engine.findObjectsOfType<ui::NextLevel>();
   ASSERT_FALSE(ends.empty());
   ASSERT_TRUE(ends.front()->endLevelPanel && ends.front()->endLevelPanel->activeInHierarchy());
