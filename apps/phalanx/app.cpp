@@ -8,7 +8,6 @@
 #include "platform/input.h"
 #include "platform/rendering.h"
 #include "platform/scene_loader.h"
-#include "platform/ui.h"
 
 namespace phalanx_app {
 
@@ -77,6 +76,9 @@ double Samples::percentile(double p) const {
 
 bool App::start(const Options& options, std::string& error) {
   options_ = options;
+  if (options_.width == 0 || options_.height == 0)
+    platform::window::Window::portraitSizeForScreen(options_.width, options_.height);
+  pilot_ = bot::Autopilot(options_.randomBot ? bot::Mode::random : bot::Mode::lookahead, options_.seed);
   // The scene first, so a bad one is refused before any window opens; its components see the
   // screen size the window will have.
   platform::Camera::screenWidth = static_cast<float>(options_.width);
@@ -97,11 +99,66 @@ bool App::start(const Options& options, std::string& error) {
                    engine_.time().unscaledTime, clip.c_str());
     };
   }
+  if (options_.watch) startWatching();
   return true;
 }
 
 App::~App() {
   if (soundLog_) std::fclose(soundLog_);
+
+void App::startWatching() {
+  if (!options_.scene.empty()) {
+    // A scene restarts through the level load, so the old one is taken down the same way.
+    const std::string file = options_.scene;
+    engine_.levelLoader = [file](platform::Engine& e, int) {
+      std::vector<platform::LoadError> errors;
+      if (platform::SceneLoader(e).loadFile(file, errors)) return;
+      for (const platform::LoadError& err : errors) std::fprintf(stderr, "phalanx: %s\n", err.text().c_str());
+    };
+    reload_.emplace([file] { return file; }, [this] { engine_.loadLevel(0); });
+    return;
+  }
+  reload_.emplace(
+      [this] {
+        const int i = engine_.currentBuildIndex();
+        const auto& levels = engine_.buildList();
+        return i >= 0 && static_cast<size_t>(i) < levels.size() ? levels[static_cast<size_t>(i)] : std::string();
+      },
+      [this] { engine_.loadLevel(engine_.currentBuildIndex()); });
+}
+
+void App::drawMessages(int width, int height) {
+  if (!reload_ || reload_->messages().empty()) return;
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  const float size = std::max(13.0f, std::min(w, h) / 34.0f), pad = size * 0.6f;
+  // Lines wrapped to the width, under a heading, on a dark band across the top.
+  std::vector<std::string> lines{"This edit does not load; the last good version keeps running:"};
+  for (const std::string& message : reload_->messages()) {
+    std::string line;
+    size_t start = 0;
+    while (start <= message.size()) {
+      size_t space = message.find(' ', start);
+      if (space == std::string::npos) space = message.size();
+      const std::string word = message.substr(start, space - start);
+      const std::string tried = line.empty() ? "  " + word : line + " " + word;
+      if (!line.empty() && font_.width(tried) * size > w - 2 * pad) {
+        lines.push_back(line);
+        line = "    " + word;
+      } else {
+        line = tried;
+      }
+      start = space + 1;
+    }
+    lines.push_back(line);
+  }
+  const float bandHeight = pad * 2 + size * 1.3f * static_cast<float>(lines.size());
+  platform::gl::OverlayWriter out(list_.screen, font_);
+  out.rect(0, h - bandHeight, w, bandHeight, {0.1f, 0.02f, 0.02f, 0.82f});
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const float y = h - pad - size * 1.3f * (static_cast<float>(i) + 0.5f);
+    const float x = pad + font_.width(lines[i]) * size / 2;
+    out.text(lines[i], {x, y, 0}, {1, 0, 0}, {0, 1, 0}, size, i == 0 ? platform::Color{1, 0.8f, 0.3f, 1} : platform::Color{1, 1, 1, 1});
+  }
 }
 
 void App::startSound() {
@@ -115,6 +172,7 @@ void App::draw() {
   const Clock::time_point start = Clock::now();
   const int w = window_.pixelWidth(), h = window_.pixelHeight();
   drawer_.build(engine_, static_cast<float>(w), static_cast<float>(h), engine_.time().frameTime, list_);
+  drawMessages(w, h);
   stats_.prepare.add(msSince(start));
   // Handing the draws to GL; with a software driver this includes some of its own work.
   const Clock::time_point submit = Clock::now();
@@ -134,14 +192,10 @@ void App::frame(float dt) {
   const Clock::time_point start = Clock::now();
   platform::Input& input = engine_.service<platform::Input>();
   window_.pollEvents(input);
+  if (reload_) reload_->poll(engine_);
   platform::Camera::screenWidth = static_cast<float>(window_.pixelWidth());
   platform::Camera::screenHeight = static_cast<float>(window_.pixelHeight());
   if (options_.bot && (window_.touched() || !botWaitsForTouch_)) pilot_.steer(engine_);
-  // A click on a button presses it; the press runs the game's operations before the frame.
-  if (float px = 0, py = 0; window_.pressed(px, py))
-    if (platform::UIButton* button = platform::hitTestButton(px, py, platform::Camera::screenWidth,
-                                                             platform::Camera::screenHeight))
-      button->press();
   if (window_.touched() || options_.bot) startSound();
   engine_.step(dt);
   audio_.update(engine_);

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bot/autopilot.h"
+#include "live_reload.h"
 #include "options.h"
 #include "platform/audio/audio.h"
 #include "platform/engine.h"
@@ -66,9 +68,14 @@ class App {
   const FrameStats& stats() const { return stats_; }
   platform::Engine& engine() { return engine_; }
   const platform::window::Window& window() const { return window_; }
+  // With --watch: what reloads the level, and the messages it shows; nullptr without.
+  const LiveReload* liveReload() const { return reload_ ? &*reload_ : nullptr; }
 
  private:
   void draw();
+  void startWatching();
+  // The loader's messages over the scene, while a watched file does not load.
+  void drawMessages(int width, int height);
 
   Options options_;
   platform::Engine engine_;
@@ -79,6 +86,7 @@ class App {
   platform::gl::DrawList list_;
   platform::audio::AudioPlayer audio_;
   bot::Autopilot pilot_{bot::Mode::lookahead, 1};
+  std::optional<LiveReload> reload_;
   bool botWaitsForTouch_ = false;
   bool soundTried_ = false;
   bool keepPixels_ = false;

@@ -6,8 +6,31 @@
 namespace phalanx_app {
 
 const char* const kUsage =
-    "usage: phalanx [--level N] [--scene FILE] [--bot] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
-    "              [--sound-log FILE]\n";
+    "usage: phalanx [--level N] [--scene FILE] [--watch] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
+    "               [--size WxH] [--sound-log FILE] [--help]\n";
+
+const char* const kHelp =
+    "phalanx: steer an army of soldiers through gates, traps and enemy armies to the finale.\n"
+    "\n"
+    "usage: phalanx [--level N] [--scene FILE] [--watch] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
+    "               [--size WxH] [--sound-log FILE] [--help]\n"
+    "\n"
+    "  --level N          start at level N, 1 to 5 (default 1)\n"
+    "  --scene FILE       show one scene file instead of the levels\n"
+    "  --watch            restart the level (or scene) when one of its files changes\n"
+    "  --bot              the autopilot plays (from the first click or key)\n"
+    "  --bot random       the random pilot plays instead, seeded by --seed N (default 1)\n"
+    "  --frames N         quit after N fixed 1/60 s frames and print the frame times as JSON\n"
+    "  --screenshot FILE  write the last frame as a PNG (with --frames)\n"
+    "  --size WxH         window size in pixels (default: portrait, fitted to the screen)\n"
+    "  --sound-log FILE   write one JSON line per sound started\n"
+    "  --help             this text\n"
+    "\n"
+    "Controls: click or press an arrow key to start; drag with the mouse, or hold the left/right\n"
+    "arrows or A/D, to steer; click the panels' buttons; Escape quits.\n";
+
+const char* const kControls =
+    "phalanx: click or press an arrow key to start; drag the mouse or hold left/right (A/D) to steer; Escape quits";
 
 namespace {
 
@@ -21,6 +44,7 @@ bool number(const char* text, T lo, T hi, T& out) {
 }  // namespace
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
+  bool seedGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char*& out) {
@@ -32,11 +56,23 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       return true;
     };
     const char* v = nullptr;
-    if (a == "--bot") {
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--bot") {
       o.bot = true;
+      if (i + 1 < argc && std::strcmp(argv[i + 1], "random") == 0) {
+        o.randomBot = true;
+        ++i;
+      }
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      if (!number(v, 0ULL, ~0ULL, o.seed)) return error = "--seed takes a whole number of at least 0", false;
+      seedGiven = true;
+    } else if (a == "--watch") {
+      o.watch = true;
     } else if (a == "--level") {
       if (!value(v)) return false;
-      if (!number(v, 1, 1000, o.level)) return error = "--level takes a level number from 1", false;
+      if (!number(v, 1, 1000, o.level)) return error = "--level takes a level number from 1 (as the game shows it)", false;
     } else if (a == "--frames") {
       if (!value(v)) return false;
       if (!number(v, 1LL, 100000000LL, o.frames)) return error = "--frames takes a positive number", false;
@@ -63,6 +99,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       return false;
     }
   }
+  if (seedGiven && !o.randomBot) return error = "--seed goes with --bot random", false;
   return true;
 }
 
