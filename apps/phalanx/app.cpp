@@ -105,6 +105,7 @@ bool App::start(const Options& options, std::string& error) {
 
 App::~App() {
   if (soundLog_) std::fclose(soundLog_);
+}
 
 void App::startWatching() {
   if (!options_.scene.empty()) {
