@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/effects.h"
 #include "platform/input.h"
 #include "platform/rendering.h"
 #include "platform/scene_loader.h"
@@ -84,6 +85,10 @@ bool App::start(const Options& options, std::string& error) {
   platform::Camera::screenWidth = static_cast<float>(options_.width);
   platform::Camera::screenHeight = static_cast<float>(options_.height);
   if (!loadScene(engine_, options_, error)) return false;
+  // The sound setting the player chose last time.
+  settingsPath_ = defaultSettingsPath();
+  loadSettings(settingsPath_, settings_);
+  engine_.service<platform::SoundSettings>().muted = settings_.muted;
   // Measured runs go as fast as they can; play follows the display.
   if (!window_.open(options_.width, options_.height, "Phalanx", options_.frames == 0, error)) return false;
   std::string fontError;
@@ -94,6 +99,7 @@ bool App::start(const Options& options, std::string& error) {
   if (!options_.soundLog.empty()) {
     soundLog_ = std::fopen(options_.soundLog.c_str(), "w");
     if (!soundLog_) return error = "cannot write the sound log " + options_.soundLog, false;
+    std::fprintf(soundLog_, "{\"muted\": %s}\n", settings_.muted ? "true" : "false");
     audio_.onVoiceStarted = [this](const std::string& clip) {
       std::fprintf(soundLog_, "{\"frame\": %lld, \"time\": %.3f, \"clip\": \"%s\"}\n", frame_,
                    engine_.time().unscaledTime, clip.c_str());
@@ -200,6 +206,13 @@ void App::frame(float dt) {
   if (window_.touched() || options_.bot) startSound();
   engine_.step(dt);
   audio_.update(engine_);
+  if (const bool muted = engine_.service<platform::SoundSettings>().muted; muted != settings_.muted) {
+    settings_.muted = muted;
+    if (!saveSettings(settingsPath_, settings_))
+      std::fprintf(stderr, "phalanx: cannot write the preferences file %s\n", settingsPath_.c_str());
+    else if (onSettingsSaved)
+      onSettingsSaved();
+  }
   window_.swapBuffers();
   stats_.frame.add(msSince(start));
   ++frame_;

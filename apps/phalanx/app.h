@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "bot/autopilot.h"
 #include "live_reload.h"
 #include "options.h"
+#include "settings.h"
 #include "platform/audio/audio.h"
 #include "platform/engine.h"
 #include "platform/gl/draw_list.h"
@@ -57,6 +59,8 @@ class App {
   void startSound();
   // One frame of `dt` seconds: device input, the engine's frame (which draws), then sound.
   void frame(float dt);
+  // Called after the settings file was written (the page then saves its storage).
+  std::function<void()> onSettingsSaved;
   // The frame about to run keeps its pixels (RGBA rows from the top) for keptPixels().
   void keepNextFrame() { keepPixels_ = true; }
   const std::vector<uint8_t>& keptPixels() const { return pixels_; }
@@ -95,6 +99,8 @@ class App {
   long long frame_ = 0;
   FrameStats stats_;
   std::FILE* soundLog_ = nullptr;
+  std::string settingsPath_;
+  Settings settings_;
 };
 
 }  // namespace phalanx_app

@@ -45,7 +45,7 @@ const std::vector<std::string>& clipNames() {
 }
 
 // Bits of ParticleEffect::levelSet_, one per ParticleParams member.
-enum ParamBit { kColor, kLifetime, kSpeed, kSize, kGravity, kBurst, kRate, kDuration };
+enum ParamBit { kColor, kLifetime, kSpeed, kSize, kGravity, kBurst, kRate, kDuration, kShake };
 
 // Emission is counted in whole particles; a huge rate must not overflow the count.
 constexpr int kMaxEmitPerCall = 100000;
@@ -83,6 +83,7 @@ bool ParticleEffect::setPreset(const std::string& name) {
   take(&ParticleParams::burst, kBurst);
   take(&ParticleParams::rate, kRate);
   take(&ParticleParams::duration, kDuration);
+  take(&ParticleParams::shake, kShake);
   return true;
 }
 
@@ -141,6 +142,11 @@ std::vector<std::string> audioClipNames() { return clipNames(); }
 
 void AudioSource::play() { ++playCount_; }
 
+void SoundToggle::Toggle() {
+  SoundSettings& settings = Engine::current().service<SoundSettings>();
+  settings.muted = !settings.muted;
+}
+
 void AudioSource::onActivate() {
   if (playOnActivate) play();
 }
@@ -173,6 +179,7 @@ struct ParticleEffectFields {
     param(b, "burst", &ParticleParams::burst, kBurst);
     param(b, "rate", &ParticleParams::rate, kRate);
     param(b, "duration", &ParticleParams::duration, kDuration);
+    param(b, "shake", &ParticleParams::shake, kShake);
     b.field("playOnActivate", &ParticleEffect::playOnActivate)
         .readOnly<bool>("isPlaying", &ParticleEffect::isPlaying)
         .readOnly<int>("playCount", &ParticleEffect::playCount)
@@ -189,6 +196,7 @@ struct ParticleEffectFields {
           if (!(q.rate >= 0.0f && q.rate <= static_cast<float>(kMaxEmitPerCall)))
             p.add("rate", "must be from 0 to " + std::to_string(kMaxEmitPerCall));
           if (!(q.duration >= 0.0f)) p.add("duration", "must be 0 or more");
+          if (!(q.shake >= 0.0f && q.shake <= 5.0f)) p.add("shake", "must be from 0 to 5");
           if (!std::isfinite(q.speed)) p.add("speed", "must be a finite number");
           if (!std::isfinite(q.gravity)) p.add("gravity", "must be a finite number");
         });
@@ -213,6 +221,7 @@ void detail::registerEffectTypes() {
           p.add("clip", detail::unknownBuiltinName("sound clip", a.clip, audioClipNames()).what());
         if (!(a.volume >= 0.0f && a.volume <= 1.0f)) p.add("volume", "must be from 0 to 1");
       });
+  registry().add<SoundToggle>("SoundToggle").op("Toggle", &SoundToggle::Toggle);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/assets.h"
+#include "platform/engine.h"
 #include "platform/object.h"
 
 namespace platform {
@@ -20,6 +21,7 @@ struct ParticleParams {
   int burst = 20;         // particles emitted at once by play()
   float rate = 0.0f;      // particles per second while playing (trails)
   float duration = 0.0f;  // seconds an effect plays before it stops by itself; 0: until stop()
+  float shake = 0.0f;     // units the drawn view shakes when the effect plays or emits (a wall strike)
 };
 
 struct ParticlePreset {
@@ -96,6 +98,22 @@ class AudioSource : public Component {
 
  private:
   int playCount_ = 0;
+};
+
+// The player's sound setting, for the whole run (it outlives level loads). The window app and the
+// page remember it between runs; the sound backend follows it.
+class SoundSettings : public EngineService {
+ public:
+  explicit SoundSettings(Engine&) {}
+  bool muted = false;
+};
+
+// The target of a mute button: its operation "Toggle" mutes or unmutes the game. A button image
+// whose sprite's name contains "sound" shows a speaker, crossed out while muted.
+class SoundToggle : public Component {
+  PHALANX_COMPONENT(SoundToggle)
+ public:
+  void Toggle();
 };
 
 }  // namespace platform

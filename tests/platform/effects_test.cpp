@@ -138,3 +138,21 @@ TEST_F(EffectsTest, SoundsFollowTheirEffectAndTheirObjectsActivation) {
   panel.setActive(true);
   EXPECT_EQ(shown.playCount(), 2);
 }
+
+// The HUD's sound button: each press flips the run's sound setting, which outlives level loads
+// because it belongs to the engine, not to a scene.
+TEST_F(EffectsTest, TheSoundButtonFlipsTheRunsSetting) {
+  auto& button = engine.createObject("SoundButton").addComponent<SoundToggle>();
+  EXPECT_FALSE(engine.service<SoundSettings>().muted);
+  button.Toggle();
+  EXPECT_TRUE(engine.service<SoundSettings>().muted);
+  button.Toggle();
+  EXPECT_FALSE(engine.service<SoundSettings>().muted);
+
+  auto& hit = effect("puff");
+  write(hit, "shake", 0.45);
+  EXPECT_TRUE(problems(hit).empty());
+  EXPECT_FLOAT_EQ(hit.params.shake, 0.45f);
+  write(hit, "shake", -1);
+  EXPECT_EQ(problems(hit).size(), 1u);
+}

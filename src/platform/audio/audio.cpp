@@ -100,6 +100,7 @@ void AudioPlayer::play(const std::string& clip, float volume, double now) {
 }
 
 int AudioPlayer::update(Engine& engine) {
+  if (engine.service<SoundSettings>().muted != muted_) setMuted(!muted_);
   std::unordered_map<uint64_t, int> now;
   int requested = 0;
   // Inactive objects too: a soldier's death sound plays as the soldier leaves play.

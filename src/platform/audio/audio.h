@@ -30,7 +30,8 @@ class AudioPlayer {
   // plays that was. Before start() it only keeps count, so nothing requested earlier plays late.
   int update(Engine& engine);
 
-  // Silences or restores everything, at once and for what plays later.
+  // Silences or restores everything, at once and for what plays later; update() follows the
+  // engine's SoundSettings.
   void setMuted(bool muted);
   bool muted() const { return muted_; }
   // Called with the clip's name for every voice started (not for requests merged into one).

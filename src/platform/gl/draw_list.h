@@ -36,6 +36,8 @@ struct FrameView {
 
 struct DrawList {
   std::vector<std::vector<Instance>> byModel;  // indexed as modelNames()
+  // Instances whose colour is see-through (a gate's panel), drawn after everything solid.
+  std::vector<std::vector<Instance>> translucentByModel;
   std::vector<Instance> shadows;
   std::vector<Instance> particles;
   std::vector<OverlayVertex> world;   // faces the camera; depth tested against the scene
@@ -63,6 +65,7 @@ class OverlayWriter {
   void quad(const Vector3& origin, const Vector3& right, const Vector3& up, const Color& color);
   void rect(float x, float y, float w, float h, const Color& color) { quad({x, y, 0}, {w, 0, 0}, {0, h, 0}, color); }
   void disc(float cx, float cy, float radius, const Color& color, int segments = 24);
+  void triangle(const Vector3& a, const Vector3& b, const Vector3& c, const Color& color);
   // A box with rounded ends (a pill when `radius` is half the height).
   void roundedRect(float x, float y, float w, float h, float radius, const Color& color);
   // Width of a line at height 1, in units of the text height.

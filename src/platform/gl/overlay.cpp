@@ -16,6 +16,8 @@ uint8_t toByte(float f) { return static_cast<uint8_t>(std::clamp(f, 0.0f, 1.0f) 
 void DrawList::clear() {
   byModel.resize(modelNames().size());
   for (auto& list : byModel) list.clear();
+  translucentByModel.resize(modelNames().size());
+  for (auto& list : translucentByModel) list.clear();
   shadows.clear();
   particles.clear();
   world.clear();
@@ -42,6 +44,11 @@ void OverlayWriter::quad(const Vector3& o, const Vector3& right, const Vector3& 
   const float s = font_.whiteS(), t = font_.whiteT();
   const Vector3 a = o, b = o + right, c = o + right + up, d = o + up;
   for (const Vector3& p : {a, b, c, a, c, d}) vertex(p, s, t, color);
+}
+
+void OverlayWriter::triangle(const Vector3& a, const Vector3& b, const Vector3& c, const Color& color) {
+  const float s = font_.whiteS(), t = font_.whiteT();
+  for (const Vector3& p : {a, b, c}) vertex(p, s, t, color);
 }
 
 void OverlayWriter::disc(float cx, float cy, float radius, const Color& color, int segments) {

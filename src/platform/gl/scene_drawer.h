@@ -31,6 +31,12 @@ class SceneDrawer {
   static constexpr float kWorldUnitsPerUiPixel = 0.01f;
   // Soldiers farther from the camera than this are drawn whole, unposed, without their weapon.
   static constexpr float kFarSoldierDistance = 40.0f;
+  // Held weapons are drawn this much larger than the rig's own, so a sword, a bow, an axe and a
+  // shield read apart from the chase camera.
+  static constexpr float kWeaponScale = 1.7f;
+  // Soldiers nearer each other than this (units) are drawn pushed apart, by at most kMaxSoldierShift.
+  static constexpr float kSoldierRoom = 0.9f;
+  static constexpr float kMaxSoldierShift = 0.45f;
 
   // The world's labels of the last build, as laid out on the screen (hidden ones included).
   // Valid until the next build.
@@ -40,7 +46,8 @@ class SceneDrawer {
 
  private:
   void camera(Engine& engine, float aspect, DrawList& out);
-  void soldier(const SkinnedMeshRenderer& r, DrawList& out);
+  void soldier(const SkinnedMeshRenderer& r, const Vector3& shift, DrawList& out);
+  void soldiers(DrawList& out);
   void worldInterface(GameObject& go, float width, float height, DrawList& out);
   // Fills interface_ and the rectangles world labels must keep clear of.
   void screenInterface(Engine& engine, float width, float height);
@@ -59,6 +66,7 @@ class SceneDrawer {
   Vector3 camRight_{1, 0, 0}, camUp_{0, 1, 0};
   double clock_ = 0;
   float dt_ = 0;
+  std::vector<const SkinnedMeshRenderer*> soldiers_;  // this build's, drawn after the walk
   std::vector<ScreenLabel> labels_;
   std::vector<Rect> interfaceRects_;
   bool modalInterface_ = false;

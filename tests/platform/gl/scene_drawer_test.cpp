@@ -239,3 +239,40 @@ TEST(Font, MissingFileIsAnErrorNotACrash) {
 
 }  // namespace
 }  // namespace platform::gl
+
+namespace platform::gl {
+namespace {
+
+// A see-through material (a gate's panel) is drawn after the solid scene, so what is behind it
+// shows; a solid one stays with the solid batches.
+TEST_F(SceneDrawerTest, SeeThroughMaterialsAreDrawnAfterTheSolidScene) {
+  auto material = std::make_shared<Material>();
+  material->color = {0.2f, 0.5f, 0.8f, 0.65f};
+  GameObject& panel = engine.createObject("Panel");
+  panel.transform().setPosition({0, 2, 20});
+  MeshRenderer& r = panel.addComponent<MeshRenderer>();
+  r.mesh = "box";
+  r.material = material;
+  build();
+  const size_t box = static_cast<size_t>(modelIndex("box"));
+  EXPECT_TRUE(list.byModel[box].empty());
+  ASSERT_EQ(list.translucentByModel[box].size(), 1u);
+  EXPECT_FLOAT_EQ(list.translucentByModel[box][0].color[3], 0.65f);
+}
+
+// Soldiers standing on one another (a fight's knot) are drawn apart; where the game keeps them
+// does not change.
+TEST_F(SceneDrawerTest, SoldiersOnOneSpotAreDrawnApartWithoutMoving) {
+  addSoldiers(1);
+  addSoldiers(1);  // both at the origin
+  build();
+  const auto& bodies = list.byModel[static_cast<size_t>(modelIndex("soldier_body"))];
+  ASSERT_EQ(bodies.size(), 2u);
+  const float apart = std::fabs(bodies[0].model[12] - bodies[1].model[12]);
+  EXPECT_NEAR(apart, 2 * SceneDrawer::kMaxSoldierShift, 1e-3f);
+  for (GameObject* r : engine.roots())
+    if (r->getComponent<SkinnedMeshRenderer>()) EXPECT_EQ(r->transform().position(), Vector3(0, 0, 0));
+}
+
+}  // namespace
+}  // namespace platform::gl
