@@ -160,6 +160,9 @@ try {
   await page.waitForTimeout(400);
   const gainReloaded = await gain();
   check(gainReloaded === 0, `the page remembers the muted sound after a reload (gain ${gainReloaded})`);
+  // The reloaded level waits for its first tap, as at the start.
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height * 0.75);
+  await page.waitForTimeout(400);
   await tapSoundButton();
   const gainBack = await gain();
   check(gainBack === 1, `a second tap brings the sound back (gain ${gainBack})`);
