@@ -11,9 +11,9 @@
 #include "options.h"
 #include "web_storage.h"
 
-EM_JS(void, phalanx_report_frame, (double frames, double frameMs, int hasArmy, double armyX, double armyZ), {
+EM_JS(void, phalanx_report_frame, (double frames, double frameMs, int hasArmy, double armyX, double armyZ, int level), {
   if (Module.onPhalanxFrame)
-    Module.onPhalanxFrame({frames: frames, frameMs: frameMs, army: hasArmy ? [armyX, armyZ] : null});
+    Module.onPhalanxFrame({frames: frames, frameMs: frameMs, army: hasArmy ? [armyX, armyZ] : null, level: level});
 });
 
 EM_JS(void, phalanx_report_failure, (const char* message), {
@@ -37,7 +37,7 @@ void frame() {
   const crowd::TargetMovement* leader = crowd::TargetMovement::instance.get();
   const platform::Vector3 at = leader ? leader->transform().position() : platform::Vector3{};
   phalanx_report_frame(static_cast<double>(app->frames()), app->stats().frame.percentile(0.5), leader ? 1 : 0,
-                       at.x, at.z);
+                       at.x, at.z, app->engine().currentBuildIndex() + 1);
 }
 
 int fail(const std::string& message) {
