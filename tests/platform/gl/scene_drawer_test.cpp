@@ -270,8 +270,11 @@ TEST_F(SceneDrawerTest, SoldiersOnOneSpotAreDrawnApartWithoutMoving) {
   ASSERT_EQ(bodies.size(), 2u);
   const float apart = std::fabs(bodies[0].model[12] - bodies[1].model[12]);
   EXPECT_NEAR(apart, 2 * SceneDrawer::kMaxSoldierShift, 1e-3f);
-  for (GameObject* r : engine.roots())
-    if (r->getComponent<SkinnedMeshRenderer>()) EXPECT_EQ(r->transform().position(), Vector3(0, 0, 0));
+  for (GameObject* r : engine.roots()) {
+    if (r->getComponent<SkinnedMeshRenderer>()) {
+      EXPECT_EQ(r->transform().position(), Vector3(0, 0, 0));
+    }
+  }
 }
 
 }  // namespace
