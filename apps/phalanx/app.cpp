@@ -86,8 +86,7 @@ bool App::start(const Options& options, std::string& error) {
   pilot_ = bot::Autopilot(options_.randomBot ? bot::Mode::random : bot::Mode::lookahead, options_.seed);
   // The scene first, so a bad one is refused before any window opens; its components see the
   // screen size the window will have.
-  platform::Camera::screenWidth = static_cast<float>(options_.width);
-  platform::Camera::screenHeight = static_cast<float>(options_.height);
+  engine_.screen() = {static_cast<float>(options_.width), static_cast<float>(options_.height)};
   if (!loadScene(engine_, options_, error)) return false;
   // The sound setting the player chose last time.
   settingsPath_ = defaultSettingsPath();
@@ -236,8 +235,7 @@ void App::frame(float dt) {
 #endif
   window_.pollEvents(input);
   if (reload_) reload_->poll(engine_);
-  platform::Camera::screenWidth = static_cast<float>(window_.pixelWidth());
-  platform::Camera::screenHeight = static_cast<float>(window_.pixelHeight());
+  engine_.screen() = {static_cast<float>(window_.pixelWidth()), static_cast<float>(window_.pixelHeight())};
   const bool runs = inspectorRunsFrame();
   if (options_.bot && (window_.touched() || !botWaitsForTouch_)) pilot_.steer(engine_);
   if (window_.touched() || options_.bot) startSound();
