@@ -32,6 +32,8 @@ void SavedAnalytics::sendProgressionEvent(platform::ProgressionStatus status, co
   if (delivery_) delivery_->notify();
 }
 
+void saveStorage() { phalanx_save_storage(); }
+
 SavedAnalytics& useSavedEventLog() {
   std::string text(static_cast<size_t>(phalanx_settings_size()), '\0');
   phalanx_copy_settings(text.data(), static_cast<int>(text.size()));
