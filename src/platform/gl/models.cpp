@@ -95,16 +95,24 @@ void bow(MeshBuilder& b) {
 }
 
 void shield(MeshBuilder& b) {
-  // A round shield facing +y: planks of wood behind a steel rim, an iron band across and a steel
-  // boss, so it reads as a shield from the side and face on.
-  b.cylinder({0, 0, 0}, 0.21f, 0.21f, 0.035f, 12, kSteel);
+  // A round shield facing +y: wooden planks inside a steel rim, an iron band across and a steel
+  // boss in front, the grip's bar behind, so it reads as a shield from the side and either face.
+  b.cylinder({0, 0, 0}, 0.2f, 0.2f, 0.035f, 12, kWoodDark);
   for (int i = 0; i < 4; ++i) {
     const float x = -0.135f + 0.09f * static_cast<float>(i);
     const float half = std::sqrt(std::max(0.0f, 0.185f * 0.185f - x * x)) + 0.02f;
     b.box({x, 0.045f, 0}, {0.085f, 0.02f, 2 * half}, i % 2 ? kWood : kWoodLight);
   }
+  constexpr int kRim = 12;
+  for (int i = 0; i < kRim; ++i) {
+    const float a = 2 * kPi * (static_cast<float>(i) + 0.5f) / kRim;
+    b.setPose(placed({std::cos(a) * 0.205f, 0.03f, std::sin(a) * 0.205f}, {0, -a * kRad2Deg, 0}));
+    b.box({0, 0, 0}, {0.03f, 0.07f, 0.115f}, kSteel);
+  }
+  b.resetPose();
   b.box({0, 0.058f, 0}, {0.36f, 0.012f, 0.05f}, kIron);
   b.cylinder({0, 0.05f, 0}, 0.065f, 0.03f, 0.05f, 8, kSteel);
+  b.box({0, -0.02f, 0}, {0.04f, 0.03f, 0.2f}, kIron);
 }
 
 void arrow(MeshBuilder& b) {

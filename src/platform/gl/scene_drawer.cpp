@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "platform/animation.h"
 #include "platform/effects.h"
@@ -198,12 +199,14 @@ void SceneDrawer::worldInterface(GameObject& go, float width, float height, Draw
   OverlayWriter w(out.world, font_);
   if (UIImage* image = go.getComponent<UIImage>(); image && image->enabled()) {
     const std::string sprite = image->sprite ? image->sprite->name : "";
-    // Weapon icons show the weapon's own model, turning, so they read at a glance.
+    // Weapon icons show the weapon's own model standing up and turning, so they read at a
+    // glance: the sword and axe point up, the shield shows its face (the bow is upright already).
     for (const char* name : {"sword", "axe", "bow", "shield"}) {
       if (sprite.find(name) == std::string::npos) continue;
       const float size = 90.0f * scale * 4.0f;
-      add(out, name, Mat4::trs(at, Quaternion::euler(0, static_cast<float>(clock_) * 90.0f, 0), {size, size, size}),
-          Color{});
+      const Quaternion stand = std::string_view(name) == "bow" ? Quaternion::identity() : Quaternion::euler(-90, 0, 0);
+      const Quaternion turn = Quaternion::euler(0, static_cast<float>(clock_) * 90.0f, 0);
+      add(out, name, Mat4::trs(at, turn * stand, {size, size, size}), Color{});
       return;
     }
     Color c = image->color;
