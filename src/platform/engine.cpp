@@ -101,6 +101,7 @@ void Engine::step(float unscaledDt) {
   for (EngineService* s : serviceOrder_) s->physicsStep();
   flushDestroyed();
   if (drawHook) drawHook();
+  for (EngineService* s : serviceOrder_) s->endFrame();
   performPendingLoad();
 }
 

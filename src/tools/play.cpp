@@ -9,15 +9,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "crowd/crowd_positioner.h"
-#include "crowd/target_movement.h"
-#include "finale/tower_top_end.h"
 #include "platform/analytics.h"
 #include "platform/input.h"
 #include "platform/scene_loader.h"
 #include "platform/value.h"
-#include "ui/canvas_controller.h"
-#include "ui/next_level.h"
 
 namespace tools {
 
@@ -28,8 +23,6 @@ namespace {
 struct PlayError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-bool shown(const platform::Ref<platform::GameObject>& panel) { return panel && panel->activeInHierarchy(); }
 
 bool wholeNumber(const std::string& text, uint64_t& out) {
   if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -75,46 +68,18 @@ void loadLevel(platform::Engine& engine, const PlayOptions& options) {
   engine.performPendingLoad();
 }
 
-template <class T>
-std::vector<T*> everywhere(platform::Engine& engine) {
-  std::vector<T*> out;
-  engine.visitScene([&](platform::GameObject& go) {
-    for (T* c : go.getComponents<T>()) out.push_back(c);
-    return true;
-  });
-  return out;
-}
-
-const char* resultName(PlayResult r) {
-  switch (r) {
-    case PlayResult::complete: return "complete";
-    case PlayResult::lost: return "lost";
-    case PlayResult::timeout: return "timeout";
-  }
-  return "timeout";
-}
-
-std::string outcomeLine(const PlayOptions& o, int buildIndex, const PlayOutcome& r) {
-  std::string line = "{\"level\": " + std::to_string(buildIndex) + ", \"bot\": \"" +
-                     (o.mode == bot::Mode::random ? "random" : "lookahead") + "\"";
-  if (o.mode == bot::Mode::random) line += ", \"seed\": " + std::to_string(o.seed);
-  line += ", \"result\": \"" + std::string(resultName(r.result)) + "\", \"time\": " +
-          platform::formatFloat(static_cast<float>(std::round(r.gameTime * 1000.0) / 1000.0)) +
-          ", \"frames\": " + std::to_string(r.frames) + ", \"coins\": " + std::to_string(r.coins) +
-          ", \"soldiers\": " + std::to_string(r.soldiers) + "}";
-  return line;
-}
-
 }  // namespace
 
-std::optional<PlayResult> levelOutcome(platform::Engine& engine) {
-  for (auto* hud : everywhere<ui::CanvasController>(engine))
-    if (shown(hud->losePanel)) return PlayResult::lost;
-  for (auto* trigger : everywhere<ui::NextLevel>(engine))
-    if (trigger->hasCollided || shown(trigger->endLevelPanel)) return PlayResult::complete;
-  for (auto* top : everywhere<finale::TowerTopEnd>(engine))
-    if (shown(top->panel)) return PlayResult::complete;
-  return std::nullopt;
+game::RunReport runReport(const PlayOptions& options, int buildIndex, const PlayOutcome& r) {
+  game::RunReport report;
+  report.buildIndex = buildIndex;
+  report.bot = options.mode == bot::Mode::random ? "random" : "lookahead";
+  report.seed = options.seed;
+  report.result = r.result;
+  report.gameTime = r.gameTime;
+  report.frames = r.frames;
+  report.figures = {r.coins, r.soldiers};
+  return report;
 }
 
 PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
@@ -126,15 +91,15 @@ PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
     pilot.steer(engine);
     engine.step(options.dt);
     ++out.frames;
-    if (auto r = levelOutcome(engine)) {
+    if (auto r = game::levelOutcome(engine)) {
       out.result = *r;
       break;
     }
   }
   out.gameTime = engine.time().gameTime;
-  if (auto huds = everywhere<ui::CanvasController>(engine); !huds.empty()) out.coins = huds.front()->coinAmount;
-  if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock"))
-    if (auto* cp = army->getComponent<crowd::CrowdPositioner>()) out.soldiers = cp->currentActiveChildren;
+  const game::LevelFigures figures = game::levelFigures(engine);
+  out.coins = figures.coins;
+  out.soldiers = figures.soldiers;
   return out;
 }
 
@@ -193,7 +158,7 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       platform::Engine engine;
       engine.random().reseed(seed);
       const PlayOutcome r = playLevel(engine, options);
-      out << outcomeLine(options, engine.currentBuildIndex(), r) << "\n";
+      out << game::outcomeLine(runReport(options, engine.currentBuildIndex(), r)) << "\n";
       const bool met = wantComplete ? r.result == PlayResult::complete : r.result != PlayResult::timeout;
       if (!met) status = 1;
     } catch (const PlayError& e) {

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "bot/autopilot.h"
+#include "game/outcome.h"
 #include "platform/engine.h"
 
 namespace tools {
 
-enum class PlayResult { complete, lost, timeout };
+using PlayResult = game::LevelResult;
 
 struct PlayOutcome {
   PlayResult result = PlayResult::timeout;
@@ -31,9 +32,8 @@ struct PlayOptions {
   long long maxFrames = 60LL * 240;  // four minutes of frames: no level should run that long
 };
 
-// How the level stands after a frame: lost when the HUD shows its lose panel, complete when the
-// level-complete panel shows (through the level-complete trigger or the tower top).
-std::optional<PlayResult> levelOutcome(platform::Engine& engine);
+// The outcome line's content for a finished play.
+game::RunReport runReport(const PlayOptions& options, int buildIndex, const PlayOutcome& r);
 
 // Loads the level on `engine` and plays it to its end or to the frame limit.
 PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options);

@@ -1,0 +1,40 @@
+// How a level run stands: whether it has ended (lost or complete) and the figures a run reports.
+// phalanx-sim play, the replays and the window app all read a run's end the same way.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/engine.h"
+
+namespace game {
+
+enum class LevelResult { complete, lost, timeout };
+
+const char* resultName(LevelResult r);
+
+// Lost when the HUD shows its lose panel, complete when the level-complete panel shows (through
+// the level-complete trigger or the tower top); nothing while the level still runs.
+std::optional<LevelResult> levelOutcome(platform::Engine& engine);
+
+struct LevelFigures {
+  int coins = 0;     // the HUD's count
+  int soldiers = 0;  // the player's army's count
+};
+LevelFigures levelFigures(platform::Engine& engine);
+
+// What a run reports when it ends, as phalanx-sim play and replay print it.
+struct RunReport {
+  int buildIndex = 0;
+  std::string bot;  // "lookahead" or "random"; empty for a person's run
+  uint64_t seed = 1;  // printed for the random pilot, whose run it decides
+  LevelResult result = LevelResult::timeout;
+  double gameTime = 0;
+  long long frames = 0;
+  LevelFigures figures;
+};
+// One JSON line: {"level": 0, "bot": "lookahead", "result": "complete", "time": 41.2, ...}.
+std::string outcomeLine(const RunReport& r);
+
+}  // namespace game
