@@ -9,7 +9,7 @@ WEB_PORT ?= 8080
 # emcc's link step runs node tools that look for Debian's node modules here.
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: all deps test build-test web-check web web-test serve-web play bench clean
+.PHONY: all deps test build-test web-check web web-test serve-web play bench replays clean
 
 all: build-test
 
@@ -54,6 +54,14 @@ $(REL_DIR)/CMakeCache.txt:
 bench: deps $(REL_DIR)/CMakeCache.txt
 	cmake --build $(REL_DIR) -j $(JOBS) --target phalanx-sim
 	$(REL_DIR)/apps/phalanx-sim/phalanx-sim bench
+
+# Records the kept replays (tests/replays/) again: each level played by the autopilot. Run it when
+# a deliberate change to the game or the levels makes `make test` find them changed.
+replays: deps $(REL_DIR)/CMakeCache.txt
+	cmake --build $(REL_DIR) -j $(JOBS) --target phalanx-sim
+	for n in 1 2 3 4 5; do \
+	  $(REL_DIR)/apps/phalanx-sim/phalanx-sim play $$((n - 1)) --bot --record tests/replays/level$$n.replay || exit 1; \
+	done
 
 play: deps $(REL_DIR)/CMakeCache.txt
 	cmake --build $(REL_DIR) -j $(JOBS) --target phalanx

@@ -32,6 +32,7 @@ const char* resultName(LevelResult r) {
     case LevelResult::complete: return "complete";
     case LevelResult::lost: return "lost";
     case LevelResult::timeout: return "timeout";
+    case LevelResult::unfinished: return "unfinished";
   }
   return "timeout";
 }

@@ -10,7 +10,8 @@
 
 namespace game {
 
-enum class LevelResult { complete, lost, timeout };
+// timeout: stopped at a frame limit; unfinished: left before its end (Restart, a closed window).
+enum class LevelResult { complete, lost, timeout, unfinished };
 
 const char* resultName(LevelResult r);
 

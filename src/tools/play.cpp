@@ -1,7 +1,6 @@
 #include "tools/play.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -12,7 +11,8 @@
 #include "platform/analytics.h"
 #include "platform/input.h"
 #include "platform/scene_loader.h"
-#include "platform/value.h"
+#include "replay/recorder.h"
+#include "replay/replay_folder.h"
 
 namespace tools {
 
@@ -106,6 +106,7 @@ PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   PlayOptions options;
   bool bot = false, wantComplete = true;
+  std::string record;
   uint64_t firstSeed = 1, lastSeed = 1;
   auto fail = [&](const std::string& problem) {
     err << "phalanx-sim play: " << problem << "\n";
@@ -137,6 +138,9 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       uint64_t n = 0;
       if (!hasValue || !wholeNumber(args[++i], n) || n == 0) return fail("--frames needs a whole number above 0");
       options.maxFrames = static_cast<long long>(n);
+    } else if (a == "--record") {
+      if (!hasValue) return fail("--record needs a file");
+      record = args[++i];
     } else if (a == "--expect") {
       if (!hasValue || (args[i + 1] != "complete" && args[i + 1] != "end"))
         return fail("--expect takes complete or end");
@@ -149,6 +153,7 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   if (options.level.empty()) return fail("play needs a level (a build index or a level file)");
   if (!bot) return fail("headless play needs --bot (or --bot random)");
+  if (!record.empty() && lastSeed != firstSeed) return fail("--record keeps one run: give one --seed");
 
   int status = 0;
   for (uint64_t seed = firstSeed;; ++seed) {
@@ -157,7 +162,17 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
       platform::Engine engine;
       engine.random().reseed(seed);
+      replay::Recorder* recorder = nullptr;
+      if (!record.empty()) {
+        recorder = &engine.service<replay::Recorder>();
+        replay::RecorderSettings settings;
+        settings.pilot = options.mode == bot::Mode::random ? "random" : "lookahead";
+        settings.seed = seed;
+        settings.sink = replay::fileSink(record);
+        recorder->start(std::move(settings));
+      }
       const PlayOutcome r = playLevel(engine, options);
+      if (recorder) recorder->finish(game::resultName(r.result));
       out << game::outcomeLine(runReport(options, engine.currentBuildIndex(), r)) << "\n";
       const bool met = wantComplete ? r.result == PlayResult::complete : r.result != PlayResult::timeout;
       if (!met) status = 1;

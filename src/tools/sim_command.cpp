@@ -11,6 +11,7 @@
 #include "platform/scene_loader.h"
 #include "tools/bench.h"
 #include "tools/play.h"
+#include "tools/replay_command.h"
 #include "tools/runner.h"
 
 namespace tools {
@@ -22,7 +23,8 @@ const char kUsage[] =
     "       phalanx-sim validate FILE...\n"
     "       phalanx-sim bench [--dir DIR] [NAME...]\n"
     "       phalanx-sim play LEVEL --bot [random] [--seed N | --seeds A-B] [--build FILE] [--frames N]\n"
-    "                        [--expect complete|end]\n";
+    "                        [--expect complete|end] [--record FILE]\n"
+    "       phalanx-sim replay FILE [--until FRAME] [--partial] [--build FILE]\n";
 
 int usage(const std::string& problem) {
   std::cerr << "phalanx-sim: " << problem << "\n" << kUsage;
@@ -99,6 +101,7 @@ int runSimCommand(int argc, char** argv) {
   if (command == "validate") return validateCommand(args);
   if (command == "bench") return benchCommand(args);
   if (command == "play") return playCommand(args, std::cout, std::cerr);
+  if (command == "replay") return replayCommand(args, std::cout, std::cerr);
   if (command == "--help" || command == "help") {
     std::cout << kUsage;
     return 0;

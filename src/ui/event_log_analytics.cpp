@@ -141,14 +141,19 @@ void EventLogAnalytics::sendProgressionEvent(platform::ProgressionStatus status,
   flushPending();
 }
 
-std::string defaultEventLogPath() {
+std::string gameDataFolder() {
   std::string base = absoluteEnv("XDG_DATA_HOME");
   if (base.empty()) {
     const std::string home = absoluteEnv("HOME");
     if (home.empty()) return {};
     base = home + "/.local/share";
   }
-  return base + "/" + kAppFolder + "/" + kLogName;
+  return base + "/" + kAppFolder;
+}
+
+std::string defaultEventLogPath() {
+  const std::string folder = gameDataFolder();
+  return folder.empty() ? folder : folder + "/" + kLogName;
 }
 
 void useEventLogAnalytics() { platform::setAnalytics(std::make_unique<EventLogAnalytics>(defaultEventLogPath())); }

@@ -49,6 +49,9 @@ class EventLogAnalytics : public platform::AnalyticsClient {
 // Where the log lives: $XDG_DATA_HOME/phalanx/events.log, or ~/.local/share/phalanx/events.log
 // when that is unset or not an absolute path; empty when neither gives an absolute folder.
 std::string defaultEventLogPath();
+// The game's folder for what it keeps: $XDG_DATA_HOME/phalanx, or ~/.local/share/phalanx; empty
+// when neither variable holds an absolute path.
+std::string gameDataFolder();
 
 // Makes an EventLogAnalytics on the default path the process's client. The apps call it at
 // start-up; tests and scenario runs keep the recording client.
