@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
+#include "game/state_hash.h"
+#include "platform/analytics.h"
 #include "platform/input.h"
 #include "platform/rendering.h"
 #include "platform/scene_loader.h"
@@ -25,7 +28,10 @@ std::string dataPath(const std::string& relative) {
   return std::filesystem::exists(built) ? built.string() : std::string();
 }
 
-bool loadScene(platform::Engine& engine, const Options& o, std::string& error) {
+// Loads the build list and starts its levels with `startLevels` (level o.level, or a replay's),
+// or shows the scene file.
+bool loadScene(platform::Engine& engine, const Options& o, std::string& error,
+               const std::function<bool(std::string&)>& startLevels) {
   std::vector<platform::LoadError> errors;
   std::string file = o.scene;
   if (file.empty()) {
@@ -39,10 +45,11 @@ bool loadScene(platform::Engine& engine, const Options& o, std::string& error) {
         return false;
       }
       engine.buildList() = levels;
-      platform::installLevelLoader(engine);
-      engine.loadLevel(o.level - 1);
-      engine.performPendingLoad();
-      return true;
+      return startLevels(error);
+    }
+    if (!o.replay.empty()) {
+      error = "a replay needs levels/build.json";
+      return false;
     }
     // No levels yet: the demo scene shows every kind of thing the renderer draws.
     file = dataPath("levels/demo/demo.json");
@@ -75,21 +82,98 @@ double Samples::percentile(double p) const {
   return v[i];
 }
 
+void App::keepReplays(std::string folder, size_t count, std::function<void(const std::string&, bool)> saved) {
+  replayFolder_ = std::move(folder);
+  replayCount_ = count;
+  replaySaved_ = std::move(saved);
+}
+
+bool App::startReplay(std::string& error) {
+  std::string bytes;
+  if (!replay::readFile(options_.replay, bytes, error)) return false;
+  switch (replay::read(bytes, recording_, error)) {
+    case replay::ReadStatus::whole: break;
+    case replay::ReadStatus::malformed: return error = options_.replay + ": " + error, false;
+    case replay::ReadStatus::truncated:
+      if (recording_.frames.empty()) return error = options_.replay + ": " + error, false;
+      std::fprintf(stderr, "phalanx: %s: %s; playing its %zu whole frames\n", options_.replay.c_str(), error.c_str(),
+                   recording_.frames.size());
+      break;
+  }
+  // A replay reports no progress: the run it shows was reported when it was played.
+  platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
+  // The window takes the recorded screen's shape, its longer side as the default window's.
+  if (!options_.sizeGiven && recording_.frames.front().screenWidth >= 1 && recording_.frames.front().screenHeight >= 1) {
+    const float w = recording_.frames.front().screenWidth, h = recording_.frames.front().screenHeight;
+    const float longer = static_cast<float>(std::max(options_.width, options_.height));
+    options_.width = static_cast<int>(std::lround(w >= h ? longer : longer * w / h));
+    options_.height = static_cast<int>(std::lround(w >= h ? longer * h / w : longer));
+  }
+  return true;
+}
+
+void App::startRecording() {
+  if (replayFolder_.empty()) return;  // no data folder: play unrecorded
+  replays_ = std::make_unique<replay::ReplayFolder>(replayFolder_, replayCount_, replaySaved_);
+  replay::RecorderSettings settings;
+  settings.pilot = options_.bot ? "lookahead" : "person";
+  // Measured runs play the same game every time; play differs from run to run, as it would.
+  if (options_.frames == 0) {
+    settings.nextSeed = [] {
+      return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
+    };
+  }
+  settings.sink = replays_->sink();
+  recorder_ = &engine_.service<replay::Recorder>();
+  recorder_->start(std::move(settings));
+}
+
 bool App::start(const Options& options, std::string& error) {
   options_ = options;
+  if (!options_.replay.empty() && !startReplay(error)) return false;
   // The scene first, so a bad one is refused before any window opens; its components see the
   // screen size the window will have.
   platform::Camera::screenWidth = static_cast<float>(options_.width);
   platform::Camera::screenHeight = static_cast<float>(options_.height);
-  if (!loadScene(engine_, options_, error)) return false;
+  const auto startLevels = [this](std::string& problem) {
+    if (!options_.replay.empty()) {
+      playback_ = &engine_.service<replay::Playback>();
+      if (playback_->begin(recording_, problem)) return true;
+      problem = options_.replay + ": " + problem;
+      return false;
+    }
+    startRecording();
+    platform::installLevelLoader(engine_);
+    engine_.loadLevel(options_.level - 1);
+    engine_.performPendingLoad();
+    return true;
+  };
+  if (!loadScene(engine_, options_, error, startLevels)) return false;
   // Measured runs go as fast as they can; play follows the display.
   if (!window_.open(options_.width, options_.height, "Phalanx", options_.frames == 0, error)) return false;
   std::string fontError;
   if (!font_.load(platform::gl::defaultFontPath(), fontError))
     std::fprintf(stderr, "phalanx: %s; text will not show\n", fontError.c_str());
   if (!renderer_.init(font_, error)) return false;
-  engine_.drawHook = [this] { draw(); };
+  // A replay draws once per shown frame however many recorded frames it runs.
+  if (!playback_) engine_.drawHook = [this] { draw(engine_.time().frameTime); };
   return true;
+}
+
+void App::finishRecording() {
+  if (recorder_) recorder_->finish("unfinished");
+}
+
+ReplayStatus App::replayStatus() const {
+  ReplayStatus r;
+  if (!playback_) return r;
+  r.active = true;
+  r.frame = playback_->framesPlayed();
+  r.frames = playback_->frameCount();
+  r.state = playback_->mismatch() ? "differs" : playback_->done() ? "matched" : "playing";
+  r.hash = playback_->lastHash() ? game::hashText(*playback_->lastHash()) : "";
+  r.message = banner_;
+  return r;
 }
 
 void App::startSound() {
@@ -99,10 +183,17 @@ void App::startSound() {
   if (!audio_.start(error)) std::fprintf(stderr, "phalanx: %s; playing without sound\n", error.c_str());
 }
 
-void App::draw() {
+void App::draw(float dt) {
   const Clock::time_point start = Clock::now();
   const int w = window_.pixelWidth(), h = window_.pixelHeight();
-  drawer_.build(engine_, static_cast<float>(w), static_cast<float>(h), engine_.time().frameTime, list_);
+  drawer_.build(engine_, static_cast<float>(w), static_cast<float>(h), dt, list_);
+  if (!banner_.empty()) {
+    platform::gl::OverlayWriter overlay(list_.screen, font_);
+    const float size = std::max(14.0f, static_cast<float>(std::min(w, h)) / 30.0f);
+    overlay.rect(0, static_cast<float>(h) - size * 2.2f, static_cast<float>(w), size * 2.2f, {0, 0, 0, 0.7f});
+    overlay.text(banner_, {static_cast<float>(w) / 2, static_cast<float>(h) - size * 1.1f, 0}, {1, 0, 0}, {0, 1, 0},
+                 size, {1, 1, 1, 1});
+  }
   stats_.prepare.add(msSince(start));
   // Handing the draws to GL; with a software driver this includes some of its own work.
   const Clock::time_point submit = Clock::now();
@@ -124,18 +215,58 @@ void App::frame(float dt) {
   window_.pollEvents(input);
   platform::Camera::screenWidth = static_cast<float>(window_.pixelWidth());
   platform::Camera::screenHeight = static_cast<float>(window_.pixelHeight());
-  if (options_.bot && (window_.touched() || !botWaitsForTouch_)) pilot_.steer(engine_);
-  // A click on a button presses it; the press runs the game's operations before the frame.
-  if (float px = 0, py = 0; window_.pressed(px, py))
-    if (platform::UIButton* button = platform::hitTestButton(px, py, platform::Camera::screenWidth,
-                                                             platform::Camera::screenHeight))
-      button->press();
-  if (window_.touched() || options_.bot) startSound();
-  engine_.step(dt);
+  if (playback_) {
+    playbackFrame(dt);
+  } else {
+    if (options_.bot && (window_.touched() || !botWaitsForTouch_)) pilot_.steer(engine_);
+    // A click on a button presses it; the press runs the game's operations before the frame.
+    if (float px = 0, py = 0; window_.pressed(px, py))
+      if (platform::UIButton* button = platform::hitTestButton(px, py, platform::Camera::screenWidth,
+                                                               platform::Camera::screenHeight))
+        button->press();
+    if (window_.touched() || options_.bot) startSound();
+    engine_.step(dt);
+  }
   audio_.update(engine_);
   window_.swapBuffers();
   stats_.frame.add(msSince(start));
   ++frame_;
+}
+
+void App::playbackFrame(float dt) {
+  if (window_.touched()) startSound();
+  // The recorded frames that fit in this one, at `speed` times the recorded pace; a measured run
+  // plays `speed` frames per frame.
+  const int most = 8 * options_.speed;
+  replayClock_ += options_.frames > 0 ? 0.0 : static_cast<double>(dt) * options_.speed;
+  float played = 0;
+  for (int ran = 0; ran < most; ++ran) {
+    const std::optional<float> due = playback_->upcomingFrameTime();
+    if (!due) break;
+    if (options_.frames > 0 ? ran >= options_.speed : *due > replayClock_) break;
+    replayClock_ -= *due;
+    engine_.step(*playback_->next());
+    played = engine_.time().frameTime;
+  }
+  replayClock_ = std::min(replayClock_, 0.25);  // a slow machine falls behind instead of racing
+  draw(played);
+
+  if (replayReported_) return;
+  const ReplayStatus status = replayStatus();
+  if (status.state == "differs") {
+    const replay::Mismatch& m = *playback_->mismatch();
+    banner_ = "Replay differs from its recording at frame " + std::to_string(m.frame);
+    std::fprintf(stderr, "phalanx: %s: the replay differs from its recording at frame %lld: %s\n",
+                 options_.replay.c_str(), m.frame, m.what.c_str());
+  } else if (status.state == "matched") {
+    const std::optional<replay::Ending>& e = recording_.ending;
+    banner_ = "Replay ended: " + (e ? e->result : std::string("cut short")) + ", every hash equal";
+    std::fprintf(stderr, "phalanx: %s: replayed %lld frames, every state hash equal\n", options_.replay.c_str(),
+                 status.frames);
+  } else {
+    return;
+  }
+  replayReported_ = true;
 }
 
 }  // namespace phalanx_app

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     app.frame(dt);
     if (last) break;
   }
+  app.finishRecording();
   if (!o.screenshot.empty() && !writeScreenshot(app, o.screenshot)) {
     std::fprintf(stderr, "phalanx: cannot write the screenshot %s\n", o.screenshot.c_str());
     return 1;

@@ -6,7 +6,8 @@
 namespace phalanx_app {
 
 const char* const kUsage =
-    "usage: phalanx [--level N] [--scene FILE] [--bot] [--frames N] [--screenshot FILE.png] [--size WxH]\n";
+    "usage: phalanx [--level N] [--scene FILE] [--bot] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
+    "               [--replay FILE [--speed N]]\n";
 
 namespace {
 
@@ -54,11 +55,21 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (x == std::string::npos || !number(s.substr(0, x).c_str(), 64, 8192, o.width) ||
           !number(s.substr(x + 1).c_str(), 64, 8192, o.height))
         return error = "--size takes WIDTHxHEIGHT in pixels, e.g. 1280x720", false;
+      o.sizeGiven = true;
+    } else if (a == "--replay") {
+      if (!value(v)) return false;
+      o.replay = v;
+    } else if (a == "--speed") {
+      if (!value(v)) return false;
+      if (!number(v, 1, 64, o.speed)) return error = "--speed takes a whole number from 1 to 64", false;
     } else {
       error = "unknown option " + a;
       return false;
     }
   }
+  if (o.speed != 1 && o.replay.empty()) return error = "--speed goes with --replay", false;
+  if (!o.replay.empty() && (o.bot || !o.scene.empty()))
+    return error = "--replay plays a recorded run; it takes neither --bot nor --scene", false;
   return true;
 }
 

@@ -12,6 +12,9 @@ struct Options {
   long long frames = 0;     // 0: run until the window closes
   std::string screenshot;   // PNG written from the last frame
   int width = 540, height = 960;
+  bool sizeGiven = false;
+  std::string replay;       // a replay file to play back instead of playing
+  int speed = 1;            // replay frames per recorded frame time
 };
 
 // Parses argv; false with a message for anything malformed.

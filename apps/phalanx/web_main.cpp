@@ -11,9 +11,29 @@
 #include "options.h"
 #include "web_storage.h"
 
+// The page's storage keeps this many replays (the desktop keeps 50).
+constexpr size_t kKeptReplays = 20;
+
 EM_JS(void, phalanx_report_frame, (double frames, double frameMs, int hasArmy, double armyX, double armyZ), {
   if (Module.onPhalanxFrame)
     Module.onPhalanxFrame({frames: frames, frameMs: frameMs, army: hasArmy ? [armyX, armyZ] : null});
+});
+
+// The replay being played back (?replay=): where it stands, for the page and its tests.
+EM_JS(void, phalanx_report_replay, (const char* state, double frame, double frames, const char* hash, const char* message), {
+  if (Module.onPhalanxReplay)
+    Module.onPhalanxReplay({state: UTF8ToString(state), frame: frame, frames: frames, hash: UTF8ToString(hash),
+                            message: UTF8ToString(message)});
+});
+
+// A run's replay was written: `ended` once the run is over, with its outcome in the file name.
+EM_JS(void, phalanx_report_run, (const char* path, int ended), {
+  if (Module.onPhalanxRun) Module.onPhalanxRun({path: UTF8ToString(path), ended: !!ended});
+});
+
+// Recording began (a level loaded) or stopped (the run ended).
+EM_JS(void, phalanx_report_recording, (int recording), {
+  if (Module.onPhalanxRecording) Module.onPhalanxRecording(!!recording);
 });
 
 EM_JS(void, phalanx_report_failure, (const char* message), {
@@ -27,6 +47,7 @@ constexpr size_t kStatsWindow = 600;
 
 phalanx_app::App* app = nullptr;
 double previousMs = 0;
+int wasRecording = -1;
 
 void frame() {
   const double now = emscripten_get_now();
@@ -36,6 +57,14 @@ void frame() {
   const platform::Vector3 at = leader ? leader->transform().position() : platform::Vector3{};
   phalanx_report_frame(static_cast<double>(app->frames()), app->stats().frame.percentile(0.5), leader ? 1 : 0,
                        at.x, at.z);
+  if (const int recording = app->recording() ? 1 : 0; recording != wasRecording) {
+    wasRecording = recording;
+    phalanx_report_recording(recording);
+  }
+  const phalanx_app::ReplayStatus replay = app->replayStatus();
+  if (replay.active)
+    phalanx_report_replay(replay.state.c_str(), static_cast<double>(replay.frame), static_cast<double>(replay.frames),
+                          replay.hash.c_str(), replay.message.c_str());
 }
 
 int fail(const std::string& message) {
@@ -45,6 +74,12 @@ int fail(const std::string& message) {
 }
 
 }  // namespace
+
+// The page calls this when it goes away for good (pagehide): the run being recorded is kept,
+// whole, as unfinished.
+extern "C" EMSCRIPTEN_KEEPALIVE void phalanx_finish_run() {
+  if (app) app->finishRecording();
+}
 
 int main(int argc, char** argv) {
   phalanx_app::Options o;
@@ -56,6 +91,11 @@ int main(int argc, char** argv) {
   app = new phalanx_app::App(kStatsWindow);
   // The page's ?bot plays from the first tap, which also lets the sound start.
   app->botWaitsForTouch();
+  app->keepReplays(replay::defaultReplayFolder(), kKeptReplays, [](const std::string& path, bool ended) {
+    // The page keeps its storage in the browser's database; a finished run is saved at once.
+    if (ended) phalanx_app::saveStorage();
+    phalanx_report_run(path.c_str(), ended ? 1 : 0);
+  });
   if (!app->start(o, error)) return fail(error);
   // The sound context is made now and resumed by the first tap (see the audio backend), since
   // only a resume inside the tap's own event handler counts on phones.

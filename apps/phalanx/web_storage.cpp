@@ -22,6 +22,8 @@ void SavedAnalytics::sendProgressionEvent(platform::ProgressionStatus status, co
   phalanx_save_storage();
 }
 
+void saveStorage() { phalanx_save_storage(); }
+
 void useSavedEventLog() {
   platform::setAnalytics(
       std::make_unique<SavedAnalytics>(std::make_unique<ui::EventLogAnalytics>(ui::defaultEventLogPath())));

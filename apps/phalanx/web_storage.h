@@ -23,4 +23,7 @@ class SavedAnalytics : public platform::AnalyticsClient {
 // Makes the game's event log, saved as above, the process's client.
 void useSavedEventLog();
 
+// Has the page copy its storage folders to the browser's database.
+void saveStorage();
+
 }  // namespace phalanx_app

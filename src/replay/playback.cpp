@@ -52,6 +52,7 @@ bool Playback::begin(const Replay& replay, std::string& error) {
   replay_ = replay;
   played_ = stepped_ = matched_ = 0;
   mismatch_.reset();
+  lastHash_.reset();
   platform::installLevelLoader(engine_);
   // The objects a level keeps across loads stay where the previous level put them, so that
   // level is loaded first, as it was when the run began.
@@ -82,13 +83,19 @@ std::optional<float> Playback::next() {
   return f.dt;
 }
 
+std::optional<float> Playback::upcomingFrameTime() const {
+  if (mismatch_ || done()) return std::nullopt;
+  return replay_.frames[static_cast<size_t>(played_)].dt;
+}
+
 void Playback::endFrame() {
   if (stepped_ == played_ || mismatch_) return;  // a frame this playback did not hand out
   stepped_ = played_;
   const Frame& f = replay_.frames[static_cast<size_t>(played_ - 1)];
-  const bool last = done() && replay_.ending;
-  if (!f.hash && !last) return;
+  if (!f.hash && !done()) return;
   const uint64_t now = game::stateHash(engine_);
+  lastHash_ = now;
+  const bool last = done() && replay_.ending;
   auto differs = [&](uint64_t recorded) {
     mismatch_ = Mismatch{played_, "state hash " + game::hashText(recorded) + " recorded, " + game::hashText(now) +
                                       " replayed"};

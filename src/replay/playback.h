@@ -29,6 +29,8 @@ class Playback : public platform::EngineService {
   // Hands the engine the next frame's input and screen size and returns its frame time; none
   // once every frame has run or a hash differed. Step the engine with it before the next call.
   std::optional<float> next();
+  // The frame time next() will hand out, without handing it out.
+  std::optional<float> upcomingFrameTime() const;
 
   long long framesPlayed() const { return played_; }
   long long frameCount() const { return static_cast<long long>(replay_.frames.size()); }
@@ -38,6 +40,8 @@ class Playback : public platform::EngineService {
   // Hashes compared so far that were equal (the end included).
   long long hashesMatched() const { return matched_; }
   const Replay& replay() const { return replay_; }
+  // The state hash after the last frame that was compared (every 60th, and the last of all).
+  std::optional<uint64_t> lastHash() const { return lastHash_; }
 
   void endFrame() override;
   void beforeLevelLoad() override;
@@ -50,6 +54,7 @@ class Playback : public platform::EngineService {
   long long matched_ = 0;
   bool arming_ = false;  // the next level load is the replay's own
   std::optional<Mismatch> mismatch_;
+  std::optional<uint64_t> lastHash_;
 };
 
 }  // namespace replay
