@@ -5,6 +5,7 @@
 
 #include "crowd/crowd_positioner.h"
 #include "finale/tower_top_end.h"
+#include "game/state_hash.h"
 #include "platform/value.h"
 #include "ui/canvas_controller.h"
 #include "ui/next_level.h"
@@ -62,8 +63,13 @@ std::string outcomeLine(const RunReport& r) {
   line += ", \"result\": \"" + std::string(resultName(r.result)) + "\", \"time\": " +
           platform::formatFloat(static_cast<float>(std::round(r.gameTime * 1000.0) / 1000.0)) +
           ", \"frames\": " + std::to_string(r.frames) + ", \"coins\": " + std::to_string(r.figures.coins) +
-          ", \"soldiers\": " + std::to_string(r.figures.soldiers) + "}";
-  return line;
+          ", \"soldiers\": " + std::to_string(r.figures.soldiers);
+  if (r.hashes) {
+    line += ", \"hashes\": [";
+    for (size_t i = 0; i < r.hashes->size(); ++i) line += (i ? ", \"" : "\"") + hashText((*r.hashes)[i]) + "\"";
+    line += "]";
+  }
+  return line + "}";
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 
@@ -34,6 +35,7 @@ struct RunReport {
   double gameTime = 0;
   long long frames = 0;
   LevelFigures figures;
+  std::optional<std::vector<uint64_t>> hashes;  // printed when given: the state hash every 60 frames
 };
 // One JSON line: {"level": 0, "bot": "lookahead", "result": "complete", "time": 41.2, ...}.
 std::string outcomeLine(const RunReport& r);

@@ -2,40 +2,112 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+
+#include "platform/registry.h"
+#include "units/flock_base.h"
 
 namespace game {
 
+using platform::GameObject;
+using platform::Transform;
+
 namespace {
 
-struct Fnv {
-  uint64_t h = 0xcbf29ce484222325ULL;
-  void byte(unsigned char b) { h = (h ^ b) * 0x100000001b3ULL; }
-  void u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) byte(static_cast<unsigned char>(v >> (8 * i)));
+// FNV-1a, 64 bits: byte order and length fixed, so the value is the same on every platform.
+class Fnv64 {
+ public:
+  void bytes(const void* data, size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) {
+      hash_ ^= p[i];
+      hash_ *= 0x100000001b3ULL;
+    }
   }
-  void f(float x) {
+  void u32(uint32_t v) {
+    unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                          static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    bytes(b, 4);
+  }
+  void f32(float f) {
     uint32_t bits = 0;
-    std::memcpy(&bits, &x, 4);
+    std::memcpy(&bits, &f, sizeof bits);
     u32(bits);
   }
+  void vec(const platform::Vector3& v) {
+    f32(v.x);
+    f32(v.y);
+    f32(v.z);
+  }
+  void quat(const platform::Quaternion& q) {
+    f32(q.x);
+    f32(q.y);
+    f32(q.z);
+    f32(q.w);
+  }
+  // Length first, so that "ab","c" and "a","bc" differ.
+  void text(const std::string& s) {
+    u32(static_cast<uint32_t>(s.size()));
+    bytes(s.data(), s.size());
+  }
+  uint64_t value() const { return hash_; }
+
+ private:
+  uint64_t hash_ = 0xcbf29ce484222325ULL;
 };
 
-void walk(Fnv& h, const platform::GameObject& go) {
-  for (char c : go.name()) h.byte(static_cast<unsigned char>(c));
+std::string floatsText(std::initializer_list<float> values) {
+  std::string out = "[";
+  for (const float* f = values.begin(); f != values.end(); ++f) {
+    if (f != values.begin()) out += ',';
+    out += platform::formatFloat(*f);
+  }
+  return out + ']';
+}
+
+void hashTree(Fnv64& h, const GameObject& go, uint32_t depth) {
+  const Transform& t = go.transform();
+  h.u32(depth);
+  h.text(go.name());
   h.u32((go.activeSelf() ? 1u : 0u) | (go.activeInHierarchy() ? 2u : 0u));
-  const platform::Vector3 p = go.transform().position();
-  const platform::Quaternion q = go.transform().rotation();
-  for (float x : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) h.f(x);
-  h.u32(static_cast<uint32_t>(go.transform().children().size()));
-  for (const platform::Transform* c : go.transform().children()) walk(h, c->gameObject());
+  h.vec(t.localPosition());
+  h.quat(t.localRotation());
+  h.vec(t.localScale());
+  h.vec(t.position());
+  h.quat(t.rotation());
+  if (isSoldier(go))
+    for (const StateEntry& e : soldierState(go)) {
+      h.text(e.name);
+      h.text(e.text);
+    }
+  for (const Transform* child : t.children()) hashTree(h, child->gameObject(), depth + 1);
 }
 
 }  // namespace
 
+bool isSoldier(const GameObject& object) { return object.getComponent<units::FlockBase>() != nullptr; }
+
+std::vector<StateEntry> soldierState(const GameObject& soldier) {
+  const Transform& t = soldier.transform();
+  const platform::Vector3 p = t.position();
+  const platform::Quaternion q = t.rotation();
+  std::vector<StateEntry> state;
+  state.push_back({"path", soldier.path()});
+  state.push_back({"active", std::string(soldier.activeSelf() ? "1" : "0") + (soldier.activeInHierarchy() ? "1" : "0")});
+  state.push_back({"pos", floatsText({p.x, p.y, p.z})});
+  state.push_back({"rot", floatsText({q.x, q.y, q.z, q.w})});
+  for (const auto& c : soldier.components()) {
+    const platform::TypeInfo& type = c->typeInfo();
+    state.push_back({type.name + ".enabled", c->enabled() ? "1" : "0"});
+    for (const platform::FieldInfo& f : type.fields) state.push_back({type.name + "." + f.name, f.get(*c).toText()});
+  }
+  return state;
+}
+
 uint64_t stateHash(const platform::Engine& engine) {
-  Fnv h;
-  for (const platform::GameObject* root : engine.roots()) walk(h, *root);
-  return h.h;
+  Fnv64 h;
+  for (const GameObject* root : engine.roots()) hashTree(h, *root, 0);
+  return h.value();
 }
 
 std::string hashText(uint64_t hash) {

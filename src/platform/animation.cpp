@@ -178,6 +178,37 @@ int Animator::triggerCount(const std::string& name) const {
   return it == triggerCounts_.end() ? 0 : it->second;
 }
 
+Value Animator::parameters() const {
+  std::vector<std::string> names;
+  std::vector<Value> values;
+  if (controller) {
+    for (const std::string& n : controller->floatParams) {
+      names.push_back(n);
+      values.push_back(Value::real(getFloat(n)));
+    }
+    for (const std::string& n : controller->boolParams) {
+      names.push_back(n);
+      values.push_back(Value::boolean(getBool(n)));
+    }
+    for (const std::string& n : controller->triggerParams) {
+      names.push_back(n);
+      values.push_back(Value::boolean(isTriggerSet(n)));
+    }
+  }
+  return Value::record(std::move(names), std::move(values));
+}
+
+Value Animator::triggerCounts() const {
+  std::vector<std::string> names;
+  std::vector<Value> counts;
+  if (controller)
+    for (const std::string& n : controller->triggerParams) {
+      names.push_back(n);
+      counts.push_back(Value::integer(triggerCount(n)));
+    }
+  return Value::record(std::move(names), std::move(counts));
+}
+
 std::string Animator::currentClip() const {
   const Resolved& r = resolved();
   return r.clipName ? *r.clipName : std::string();
@@ -253,7 +284,9 @@ void detail::registerAnimationTypes() {
       .field("overrides", &Animator::overrides)
       .readOnly<std::string>("currentState", &Animator::currentState)
       .readOnly<std::string>("currentClip", &Animator::currentClip)
-      .readOnly<float>("normalizedTime", &Animator::normalizedTime);
+      .readOnly<float>("normalizedTime", &Animator::normalizedTime)
+      .readOnly<Value>("parameters", &Animator::parameters)
+      .readOnly<Value>("triggerCounts", &Animator::triggerCounts);
 }
 
 }  // namespace platform

@@ -94,6 +94,11 @@ class Animator : public Component {
   // Where in its clip the pose is, 0 ... 1 (looping clips wrap, cycle offset included).
   float clipPhase() const;
   int triggerCount(const std::string& name) const;  // times the trigger was set
+  // Every parameter the controller declares by name: floats, bools, and triggers as whether
+  // one is pending. For scenarios and the inspector.
+  Value parameters() const;
+  // Every trigger the controller declares, by name, with the times it was set.
+  Value triggerCounts() const;
 
  protected:
   void onFrame() override;

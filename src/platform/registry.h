@@ -241,6 +241,13 @@ struct ValueTraits<SpriteRef> {
   static void fromJson(const nlohmann::json& j, SpriteRef& out, ValueContext& ctx);
 };
 
+// A value built by the component itself (read-only fields that gather state, such as an
+// animator's parameters).
+template <>
+struct ValueTraits<Value> {
+  static Value toValue(const Value& v) { return v; }
+};
+
 // Raw pointers appear only as results of operations.
 template <class T>
 struct ValueTraits<T*> {
@@ -304,7 +311,7 @@ struct ValueTraits<std::array<T, N>> {
 //   static void describe(platform::RecordBuilder<IconImagesAndSprites>& b) {
 //     b.field("iconImage", &IconImagesAndSprites::iconImage).field("axeIcon", ...);
 //   }
-// and is then written as a JSON object of those fields and read back as a list of its values.
+// and is then written as a JSON object of those fields and read back as a record of them.
 template <class R>
 class RecordBuilder {
  public:
@@ -342,9 +349,13 @@ struct ValueTraits<R> {
     return b;
   }
   static Value toValue(const R& r) {
+    std::vector<std::string> names;
     std::vector<Value> items;
-    for (const auto& e : fields().entries) items.push_back(e.get(r));
-    return Value::list(std::move(items));
+    for (const auto& e : fields().entries) {
+      names.push_back(e.name);
+      items.push_back(e.get(r));
+    }
+    return Value::record(std::move(names), std::move(items));
   }
   static void fromJson(const nlohmann::json& j, R& out, ValueContext& ctx) {
     if (!j.is_object()) throw ValueError("expected an object of fields, got " + describeJson(j));

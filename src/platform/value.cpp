@@ -41,6 +41,19 @@ Value Value::object(Object* target) {
   return v;
 }
 
+Value Value::record(std::vector<std::string> names, std::vector<Value> items) {
+  Value v = list(std::move(items));
+  v.names_ = std::move(names);
+  v.names_.resize(v.items_.size());
+  return v;
+}
+
+const Value* Value::entry(const std::string& name) const {
+  for (size_t i = 0; i < names_.size(); ++i)
+    if (names_[i] == name) return &items_[i];
+  return nullptr;
+}
+
 namespace {
 const GameObject* owningObject(const Object* o) {
   if (auto* go = dynamic_cast<const GameObject*>(o)) return go;
@@ -80,6 +93,11 @@ std::string Value::toText() const {
       return go ? quoteJson(go->path()) : "null";
     }
     case Kind::List: {
+      if (isRecord()) {
+        std::string out = "{";
+        for (size_t i = 0; i < items_.size(); ++i) out += (i ? ", " : "") + quoteJson(names_[i]) + ": " + items_[i].toText();
+        return out + "}";
+      }
       std::string out = "[";
       for (size_t i = 0; i < items_.size(); ++i) out += (i ? "," : "") + items_[i].toText();
       return out + "]";
@@ -107,6 +125,14 @@ bool Value::equals(const nlohmann::json& e) const {
       return e.is_string() && go && (e.get<std::string>() == go->path() || e.get<std::string>() == go->name());
     }
     case Kind::List:
+      if (isRecord() && e.is_object()) {
+        if (e.size() != items_.size()) return false;
+        for (auto it = e.begin(); it != e.end(); ++it) {
+          const Value* mine = entry(it.key());
+          if (!mine || !mine->equals(it.value())) return false;
+        }
+        return true;
+      }
       if (!e.is_array() || e.size() != items_.size()) return false;
       for (size_t i = 0; i < items_.size(); ++i)
         if (!items_[i].equals(e[i])) return false;

@@ -31,6 +31,9 @@ class Value {
   // A reference; `target` nullptr reads as null.
   static Value object(Object* target);
   static Value list(std::vector<Value> items) { Value v; v.kind_ = Kind::List; v.items_ = std::move(items); return v; }
+  // A record: a list whose entries also have names (`names` as long as `items`). Prints and
+  // compares as a JSON object of its fields; a path reads an entry by name.
+  static Value record(std::vector<std::string> names, std::vector<Value> items);
 
   Kind kind() const { return kind_; }
   bool isNull() const { return kind_ == Kind::Null; }
@@ -42,6 +45,11 @@ class Value {
   const Vector3& asVec3() const { return v_; }
   Object* asObject() const { return object_; }
   const std::vector<Value>& items() const { return items_; }
+  // The entry names of a record; empty for a plain list.
+  const std::vector<std::string>& names() const { return names_; }
+  bool isRecord() const { return kind_ == Kind::List && !names_.empty(); }
+  // A record's entry by name; nullptr when it has none of that name.
+  const Value* entry(const std::string& name) const;
 
   // JSON text: floats shortest, vectors as arrays, enums by name, objects by path (or null).
   std::string toText() const;
@@ -59,6 +67,7 @@ class Value {
   Vector3 v_;
   Object* object_ = nullptr;
   std::vector<Value> items_;
+  std::vector<std::string> names_;
 };
 
 // Shortest decimal text that reads back as the same 32-bit float.

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 #include "platform/value.h"
 #include "tools/runner.h"
+#include "tools/trace.h"
 
 namespace tools {
 
@@ -37,12 +39,17 @@ int soldiersIn(const platform::Engine& engine) {
   return static_cast<int>(engine.findAllWithTag("Player").size() + engine.findAllWithTag("Enemy").size());
 }
 
-int runBench(const std::string& dir, const std::string& name, std::ostream& out, std::ostream& err) {
+int runBench(const std::string& dir, const std::string& name, std::ostream& out, std::ostream& err,
+             SoldierTrace* trace) {
   Scenario scenario = Scenario::load((fs::path(dir) / (name + ".json")).string(), Scenario::Use::bench);
   Session session(scenario, scenario.seed);
   platform::Engine& engine = session.engine();
   std::ostream quiet(nullptr);  // set-up steps report nothing; only failures matter
   StepRunner setUp(engine, scenario, quiet);
+  if (trace) {
+    trace->begin("bench " + name);
+    setUp.setAfterFrame([trace](const platform::Engine& e) { trace->record(e); });
+  }
   for (const Step& step : scenario.steps) setUp.run(step);
   if (setUp.failures()) {
     err << scenario.file << ": " << setUp.failures() << " set-up expectation(s) failed; not timed\n";
@@ -56,6 +63,7 @@ int runBench(const std::string& dir, const std::string& name, std::ostream& out,
     engine.step(scenario.dt);
     auto end = std::chrono::steady_clock::now();
     m = std::chrono::duration<double, std::milli>(end - start).count();
+    if (trace) trace->record(engine);
   }
   FrameStats stats = summarise(std::move(ms));
   out << "{\"bench\": " << platform::quoteJson(name) << ", \"frames\": " << scenario.benchFrames
@@ -66,7 +74,15 @@ int runBench(const std::string& dir, const std::string& name, std::ostream& out,
 
 }  // namespace
 
-int runBenches(const std::string& dir, const std::vector<std::string>& names, std::ostream& out, std::ostream& err) {
+int runBenches(const std::string& dir, const std::vector<std::string>& names, std::ostream& out, std::ostream& err,
+               const std::string& tracePath) {
+  std::unique_ptr<SoldierTrace> trace;
+  try {
+    if (!tracePath.empty()) trace = std::make_unique<SoldierTrace>(tracePath);
+  } catch (const TraceError& e) {
+    err << "bench: " << e.what() << '\n';
+    return 2;
+  }
   std::vector<std::string> todo = names;
   if (todo.empty()) {
     std::error_code ec;
@@ -86,10 +102,13 @@ int runBenches(const std::string& dir, const std::vector<std::string>& names, st
       continue;
     }
     try {
-      status = std::max(status, runBench(dir, name, out, err));
+      status = std::max(status, runBench(dir, name, out, err, trace.get()));
     } catch (const ScenarioError& e) {
       err << e.what() << '\n';
       status = 2;
+    } catch (const TraceError& e) {
+      err << "bench: " << e.what() << '\n';
+      return 2;
     }
   }
   return status;

@@ -1,6 +1,7 @@
 #include "tools/path.h"
 
 #include <cctype>
+#include <optional>
 
 #include "platform/analytics.h"
 #include "platform/registry.h"
@@ -59,6 +60,12 @@ class Parser {
     } else if (c == '.') {
       seg.kind = PathSegment::Kind::field;
       seg.name = ident("a field name after '.'");
+    } else if (c == '/') {
+      seg.kind = PathSegment::Kind::child;
+      size_t end = nameEnd(i_);
+      if (end == i_) fail("expected a child's name after '/'");
+      seg.name = s_.substr(i_, end - i_);
+      i_ = end;
     } else if (c == '[') {
       seg.kind = PathSegment::Kind::index;
       size_t start = i_;
@@ -69,7 +76,7 @@ class Parser {
       if (i_ >= s_.size() || s_[i_] != ']') fail("expected ']'");
       ++i_;
     } else {
-      failAt(i_ - 1, std::string("expected '.', ':' or '[', got '") + c + "'");
+      failAt(i_ - 1, std::string("expected '.', ':', '[' or '/', got '") + c + "'");
     }
     return seg;
   }
@@ -83,6 +90,16 @@ class Parser {
       if (c == '.' && (i + 1 == s_.size() || isIdentStart(s_[i + 1]))) return i;
     }
     return std::string::npos;
+  }
+
+  // A child's name after '/' ends where the object part would, or at the next '/'.
+  size_t nameEnd(size_t from) const {
+    for (size_t i = from; i < s_.size(); ++i) {
+      char c = s_[i];
+      if (c == ':' || c == '[' || c == '/') return i;
+      if (c == '.' && (i + 1 == s_.size() || isIdentStart(s_[i + 1]))) return i;
+    }
+    return s_.size();
   }
 
   std::string ident(const std::string& what) {
@@ -148,6 +165,7 @@ bool readObjectField(const platform::GameObject& go, const std::string& name, Va
   else if (name == "position") out = Value::vec3(t.position());
   else if (name == "localPosition") out = Value::vec3(t.localPosition());
   else if (name == "eulerAngles") out = Value::vec3(t.eulerAngles());
+  else if (name == "localEulerAngles") out = Value::vec3(t.localEulerAngles());
   else if (name == "localScale") out = Value::vec3(t.localScale());
   else if (name == "parent") out = Value::object(t.parent() ? &t.parent()->gameObject() : nullptr);
   else if (name == "childCount") out = Value::integer(t.childCount());
@@ -168,9 +186,20 @@ bool writeObjectField(platform::GameObject& go, const std::string& name, const n
   if (name == "position") { platform::ValueTraits<platform::Vector3>::fromJson(j, v, ctx); t.setPosition(v); }
   else if (name == "localPosition") { platform::ValueTraits<platform::Vector3>::fromJson(j, v, ctx); t.setLocalPosition(v); }
   else if (name == "eulerAngles") { platform::ValueTraits<platform::Vector3>::fromJson(j, v, ctx); t.setEulerAngles(v); }
+  else if (name == "localEulerAngles") { platform::ValueTraits<platform::Vector3>::fromJson(j, v, ctx); t.setLocalEulerAngles(v); }
   else if (name == "localScale") { platform::ValueTraits<platform::Vector3>::fromJson(j, v, ctx); t.setLocalScale(v); }
   else return false;
   return true;
+}
+
+std::string segmentText(const PathSegment& seg) {
+  switch (seg.kind) {
+    case PathSegment::Kind::component: return ":" + seg.name;
+    case PathSegment::Kind::field: return "." + seg.name;
+    case PathSegment::Kind::index: return "[" + std::to_string(seg.index) + "]";
+    case PathSegment::Kind::child: return "/" + seg.name;
+  }
+  return seg.name;
 }
 
 std::string fieldList(const platform::TypeInfo& type) {
@@ -241,6 +270,15 @@ Value PathResolver::step(const Value& from, const PathSegment& seg, const std::s
     throw fail("is " + kindName(from) + ", not a list");
   }
 
+  if (from.kind() == Value::Kind::List && seg.kind == PathSegment::Kind::field) {
+    if (const Value* entry = from.entry(seg.name)) return *entry;
+    if (seg.name == "length") return Value::integer(static_cast<long long>(from.items().size()));
+    std::string names;
+    for (const std::string& n : from.names()) names += (names.empty() ? "" : ", ") + n;
+    throw fail(from.isRecord() ? "has no entry '" + seg.name + "' (entries: " + names + ", length)"
+                               : "is a list; it has [i] and .length");
+  }
+
   if (from.kind() == Value::Kind::Vec3 && seg.kind == PathSegment::Kind::field) {
     const platform::Vector3& v = from.asVec3();
     if (seg.name == "x") return Value::real(v.x);
@@ -248,11 +286,16 @@ Value PathResolver::step(const Value& from, const PathSegment& seg, const std::s
     if (seg.name == "z") return Value::real(v.z);
     throw fail("is a vector; it has .x, .y and .z");
   }
-  if (from.kind() != Value::Kind::Object) throw fail("is " + kindName(from) + ", which has no ." + seg.name);
+  if (from.kind() != Value::Kind::Object) throw fail("is " + kindName(from) + ", which has no " + segmentText(seg));
 
   platform::Object* o = from.asObject();
   const platform::GameObject* go = objectOf(o);
   if (!go) throw fail("is not a scene object");
+
+  if (seg.kind == PathSegment::Kind::child) {
+    if (platform::Transform* child = go->transform().findChild(seg.name)) return Value::object(&child->gameObject());
+    throw fail("object '" + go->path() + "' has no child named '" + seg.name + "'");
+  }
 
   if (seg.kind == PathSegment::Kind::component) {
     if (seg.name == "Transform") return Value::object(const_cast<platform::Transform*>(&go->transform()));
@@ -273,20 +316,84 @@ Value PathResolver::step(const Value& from, const PathSegment& seg, const std::s
   throw fail("objects have no field '" + seg.name + "'");
 }
 
+Value PathResolver::walk(Value v, const ScenePath& path, std::string where) const {
+  for (const PathSegment& seg : path.segments) {
+    v = step(v, seg, "\"" + where + "\"");
+    where += segmentText(seg);
+  }
+  return v;
+}
+
 Value PathResolver::read(const ScenePath& path) const {
-  Value v = readRoot(path);
   std::string where = path.root == ScenePath::Root::object    ? path.rootName
                       : path.root == ScenePath::Root::runState ? "$" + path.rootName
                                                                : path.rootName + "::" + path.staticName;
-  for (const PathSegment& seg : path.segments) {
-    v = step(v, seg, "\"" + where + "\"");
-    switch (seg.kind) {
-      case PathSegment::Kind::component: where += ":" + seg.name; break;
-      case PathSegment::Kind::field: where += "." + seg.name; break;
-      case PathSegment::Kind::index: where += "[" + std::to_string(seg.index) + "]"; break;
+  return walk(readRoot(path), path, where);
+}
+
+bool PathResolver::exists(const ScenePath& path) const {
+  try {
+    return !read(path).isNull();
+  } catch (const PathError&) {
+    return false;
+  }
+}
+
+long long PathResolver::count(const ScenePath& path) const {
+  std::optional<PathError> problem;
+  try {
+    Value v = read(path);
+    if (v.kind() == Value::Kind::List) return static_cast<long long>(v.items().size());
+    if (path.root != ScenePath::Root::object) problem = PathError("path \"" + path.text + "\" is " + kindName(v) + ", not a list");
+  } catch (const PathError& e) {
+    if (path.root != ScenePath::Root::object) problem = e;
+  }
+  if (problem) throw *problem;
+  // Every object the object part matches, each name at a level standing for all its namesakes.
+  std::vector<std::string> names;
+  for (size_t start = 0;;) {
+    size_t slash = path.rootName.find('/', start);
+    names.push_back(path.rootName.substr(start, slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  std::vector<platform::GameObject*> matches;
+  engine_.visitScene([&](platform::GameObject& go) {
+    if (go.name() == names[0]) matches.push_back(&go);
+    return true;
+  });
+  for (size_t level = 1; level < names.size(); ++level) {
+    std::vector<platform::GameObject*> next;
+    for (platform::GameObject* go : matches)
+      for (platform::Transform* child : go->transform().children())
+        if (child->gameObject().name() == names[level]) next.push_back(&child->gameObject());
+    matches = std::move(next);
+  }
+  long long n = 0;
+  for (platform::GameObject* go : matches) {
+    try {
+      n += walk(Value::object(go), path, path.rootName).isNull() ? 0 : 1;
+    } catch (const PathError&) {
     }
   }
-  return v;
+  return n;
+}
+
+platform::ValueContext PathResolver::valueContext(const platform::GameObject& holder) const {
+  platform::ValueContext ctx;
+  ctx.engine = &engine_;
+  ctx.holder = &holder;
+  // A reference may name any object a scenario path reaches: "Army/Scout", but also a pool copy
+  // such as "TargetPlayerFlock:CrowdPositioner.children[3]".
+  ctx.resolvePath = [this](const std::string& text, const platform::GameObject*) -> platform::GameObject* {
+    try {
+      Value v = read(ScenePath::parse(text));
+      return v.kind() == Value::Kind::Object ? const_cast<platform::GameObject*>(objectOf(v.asObject())) : nullptr;
+    } catch (const PathError&) {
+      return engine_.findIncludingInactive(text);
+    }
+  };
+  return ctx;
 }
 
 Value PathResolver::owner(const ScenePath& path, const char* action, std::string& last) const {
@@ -308,9 +415,7 @@ void PathResolver::write(const ScenePath& path, const nlohmann::json& value) con
   Value target = owner(path, "set", name);
   platform::Object* o = target.asObject();
   platform::GameObject& go = const_cast<platform::GameObject&>(*objectOf(o));
-  platform::ValueContext ctx;
-  ctx.engine = &engine_;
-  ctx.holder = &go;
+  platform::ValueContext ctx = valueContext(go);
   if (auto* c = dynamic_cast<platform::Component*>(o)) {
     if (name == "enabled") {
       bool b = false;
@@ -345,9 +450,7 @@ Value PathResolver::call(const ScenePath& path, const nlohmann::json& args) cons
     throw PathError("path \"" + path.text + "\": " + c->typeInfo().name + " has no operation '" + name +
                     "' (operations: " + (ops.empty() ? "none" : ops) + ")");
   }
-  platform::ValueContext ctx;
-  ctx.engine = &engine_;
-  ctx.holder = &c->gameObject();
+  platform::ValueContext ctx = valueContext(c->gameObject());
   return op->call(*c, args, ctx);
 }
 

@@ -3,6 +3,7 @@
 //   TargetPlayerFlock:CrowdPositioner.children[3]:FlockBase.life   object, component, fields, index
 //   Level/Gate.position                                            object pseudo-field
 //   TargetMovement::instance.unitState                             class field, then on
+//   TargetPlayerFlock:CrowdPositioner.children[10]/Bow.activeSelf   a child of a referenced object
 //   $frame  $time  $timeScale  $buildIndex  $analytics             run state
 //
 // The object part runs up to the first ':', '[' or '.' that starts a name, and is looked up like
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine.h"
+#include "platform/registry.h"
 #include "platform/value.h"
 
 namespace tools {
@@ -27,8 +29,8 @@ class PathError : public std::runtime_error {
 };
 
 struct PathSegment {
-  enum class Kind { component, field, index } kind = Kind::field;
-  std::string name;  // type name for component, field name for field
+  enum class Kind { component, field, index, child } kind = Kind::field;
+  std::string name;  // type name for component, field name for field, object name for child
   size_t index = 0;
   bool operator==(const PathSegment&) const = default;
 };
@@ -58,12 +60,22 @@ class PathResolver {
   void write(const ScenePath& path, const nlohmann::json& value) const;
   // Runs the registered operation the path ends in; returns its result (null for none).
   platform::Value call(const ScenePath& path, const nlohmann::json& args) const;
+  // Whether the path names something now: false for a missing object or component and for a
+  // reference that reads as none.
+  bool exists(const ScenePath& path) const;
+  // The entries of the list the path names, or else how many scene objects its object part
+  // matches (every "A" and each of their children "B" for "A/B") for which the rest of the path
+  // names something. Throws PathError for a path that is neither.
+  long long count(const ScenePath& path) const;
 
  private:
   platform::Value readRoot(const ScenePath& path) const;
   platform::Value step(const platform::Value& from, const PathSegment& seg, const std::string& where) const;
   // The path without its last segment, which must be a field name; throws otherwise.
   platform::Value owner(const ScenePath& path, const char* action, std::string& last) const;
+  platform::Value walk(platform::Value v, const ScenePath& path, std::string where) const;
+  // How values written by `set` and `call` resolve {"ref": ...}: a scene path as in scenarios.
+  platform::ValueContext valueContext(const platform::GameObject& holder) const;
   platform::Engine& engine_;
 };
 

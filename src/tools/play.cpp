@@ -8,11 +8,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "game/state_hash.h"
 #include "platform/analytics.h"
 #include "platform/input.h"
 #include "platform/scene_loader.h"
 #include "replay/recorder.h"
 #include "replay/replay_folder.h"
+#include "tools/trace.h"
 
 namespace tools {
 
@@ -79,6 +81,7 @@ game::RunReport runReport(const PlayOptions& options, int buildIndex, const Play
   report.gameTime = r.gameTime;
   report.frames = r.frames;
   report.figures = {r.coins, r.soldiers};
+  if (options.hashes) report.hashes = r.hashes;
   return report;
 }
 
@@ -91,6 +94,8 @@ PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
     pilot.steer(engine);
     engine.step(options.dt);
     ++out.frames;
+    if (options.afterFrame) options.afterFrame(engine);
+    if (options.hashes && out.frames % game::kStateHashInterval == 0) out.hashes.push_back(game::stateHash(engine));
     if (auto r = game::levelOutcome(engine)) {
       out.result = *r;
       break;
@@ -108,6 +113,7 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   bool bot = false, wantComplete = true;
   std::string record;
   uint64_t firstSeed = 1, lastSeed = 1;
+  std::string tracePath;
   auto fail = [&](const std::string& problem) {
     err << "phalanx-sim play: " << problem << "\n";
     return 2;
@@ -141,6 +147,11 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     } else if (a == "--record") {
       if (!hasValue) return fail("--record needs a file");
       record = args[++i];
+    } else if (a == "--trace") {
+      if (!hasValue) return fail("--trace needs a file to write");
+      tracePath = args[++i];
+    } else if (a == "--hashes") {
+      options.hashes = true;
     } else if (a == "--expect") {
       if (!hasValue || (args[i + 1] != "complete" && args[i + 1] != "end"))
         return fail("--expect takes complete or end");
@@ -155,9 +166,19 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   if (!bot) return fail("headless play needs --bot (or --bot random)");
   if (!record.empty() && lastSeed != firstSeed) return fail("--record keeps one run: give one --seed");
 
+  std::unique_ptr<SoldierTrace> trace;
+  if (!tracePath.empty()) {
+    try {
+      trace = std::make_unique<SoldierTrace>(tracePath);
+    } catch (const TraceError& e) {
+      return fail(e.what());
+    }
+    options.afterFrame = [&](const platform::Engine& engine) { trace->record(engine); };
+  }
   int status = 0;
   for (uint64_t seed = firstSeed;; ++seed) {
     options.seed = seed;
+    if (trace) trace->begin("level " + options.level + " seed " + std::to_string(seed));
     try {
       platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
       platform::Engine engine;
@@ -177,6 +198,9 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       const bool met = wantComplete ? r.result == PlayResult::complete : r.result != PlayResult::timeout;
       if (!met) status = 1;
     } catch (const PlayError& e) {
+      out.flush();
+      return fail(e.what());
+    } catch (const TraceError& e) {
       out.flush();
       return fail(e.what());
     }

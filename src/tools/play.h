@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -21,6 +22,8 @@ struct PlayOutcome {
   long long frames = 0;
   int coins = 0;     // the HUD's count
   int soldiers = 0;  // the player's army's count
+  // With PlayOptions::hashes: game::stateHash() after every kStateHashInterval-th frame.
+  std::vector<uint64_t> hashes;
 };
 
 struct PlayOptions {
@@ -30,6 +33,9 @@ struct PlayOptions {
   uint64_t seed = 1;
   float dt = 1.0f / 60.0f;
   long long maxFrames = 60LL * 240;  // four minutes of frames: no level should run that long
+  bool hashes = false;
+  // Called after every frame (the per-soldier trace).
+  std::function<void(const platform::Engine&)> afterFrame;
 };
 
 // The outcome line's content for a finished play.
@@ -38,7 +44,8 @@ game::RunReport runReport(const PlayOptions& options, int buildIndex, const Play
 // Loads the level on `engine` and plays it to its end or to the frame limit.
 PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options);
 
-// `phalanx-sim play LEVEL --bot [random] [--seed N] [--build FILE] [--frames N]`.
+// `phalanx-sim play LEVEL --bot [random] [--seed N] [--build FILE] [--frames N] [--trace FILE]
+// [--hashes]`.
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

@@ -9,6 +9,7 @@
 #include "platform/scene_loader.h"
 #include "replay/playback.h"
 #include "replay/replay_folder.h"
+#include "tools/trace.h"
 
 namespace tools {
 
@@ -26,7 +27,7 @@ game::LevelResult replayedResult(platform::Engine& engine, const replay::Playbac
 }  // namespace
 
 int replayCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string file, build = "levels/build.json";
+  std::string file, build = "levels/build.json", tracePath;
   long long until = -1;
   bool partial = false;
   auto fail = [&](const std::string& problem) {
@@ -45,6 +46,9 @@ int replayCommand(const std::vector<std::string>& args, std::ostream& out, std::
       until = std::strtoll(v.c_str(), &end, 10);
       if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || errno != 0 || until <= 0)
         return fail("--until needs a frame number above 0");
+    } else if (a == "--trace") {
+      if (!hasValue) return fail("--trace needs a file to write");
+      tracePath = args[++i];
     } else if (a == "--build") {
       if (!hasValue) return fail("--build needs a build.json");
       build = args[++i];
@@ -74,10 +78,22 @@ int replayCommand(const std::vector<std::string>& args, std::ostream& out, std::
   if (!platform::readBuildList(build, engine.buildList(), error)) return fail("build " + build + ": " + error);
   replay::Playback& playback = engine.service<replay::Playback>();
   if (!playback.begin(recorded, error)) return fail(file + ": " + error);
-  while (until < 0 || playback.framesPlayed() < until) {
-    const std::optional<float> dt = playback.next();
-    if (!dt) break;
-    engine.step(*dt);
+  std::unique_ptr<SoldierTrace> trace;
+  try {
+    if (!tracePath.empty()) {
+      trace = std::make_unique<SoldierTrace>(tracePath);
+      // As play's trace begins, so a replay's trace and its run's compare byte for byte.
+      trace->begin("level " + std::to_string(recorded.header.levelIndex) + " seed " +
+                   std::to_string(recorded.header.seed));
+    }
+    while (until < 0 || playback.framesPlayed() < until) {
+      const std::optional<float> dt = playback.next();
+      if (!dt) break;
+      engine.step(*dt);
+      if (trace) trace->record(engine);
+    }
+  } catch (const TraceError& e) {
+    return fail(e.what());
   }
 
   game::RunReport report;

@@ -1,38 +1,78 @@
 #include "tools/runner.h"
 
+#include <iostream>
+
 #include "platform/input.h"
 #include "platform/registry.h"
 
 namespace tools {
 
 StepRunner::StepRunner(platform::Engine& engine, const Scenario& scenario, std::ostream& out)
-    : engine_(engine), scenario_(scenario), resolver_(engine), out_(out) {}
+    : engine_(engine), scenario_(scenario), resolver_(engine), out_(out) {
+  previousSink_ = platform::setLogSink([this](const std::string& line) {
+    log_.push_back(line);
+    if (previousSink_) previousSink_(line);
+    else std::cerr << line << '\n';
+  });
+}
+
+StepRunner::~StepRunner() { platform::setLogSink(std::move(previousSink_)); }
+
+void StepRunner::stepFrame() {
+  engine_.step(scenario_.dt);
+  if (afterFrame_) afterFrame_(engine_);
+}
 
 void StepRunner::frames(long long n) {
-  for (long long i = 0; i < n; ++i) engine_.step(scenario_.dt);
+  for (long long i = 0; i < n; ++i) stepFrame();
 }
 
-std::string StepRunner::lineStart(const Step& step, const ScenePath& path) const {
+std::string StepRunner::lineStart(const Step& step, const std::string& key, const std::string& text) const {
   return "{\"frame\": " + std::to_string(engine_.time().frameCount) + ", \"step\": " + std::to_string(step.index) +
-         ", \"path\": " + platform::quoteJson(path.text);
+         ", \"" + key + "\": " + platform::quoteJson(text);
 }
 
-void StepRunner::check(const Step& step, const ScenePath& path, long long waited) {
-  ++expectations_;
-  std::string line = lineStart(step, path);
-  bool ok = false;
-  try {
-    platform::Value v = resolver_.read(path);
-    ok = step.match.holds(v);
-    line += ", \"value\": " + v.toText();
-  } catch (const PathError& e) {
-    line += ", \"error\": " + platform::quoteJson(e.what());
+platform::Value StepRunner::measure(const Match& match, const ScenePath& path) const {
+  switch (match.measure) {
+    case Match::Measure::count: return platform::Value::integer(resolver_.count(path));
+    case Match::Measure::exists: return platform::Value::boolean(resolver_.exists(path));
+    case Match::Measure::value: break;
   }
-  if (step.kind == Step::Kind::until) line += ", \"frames\": " + std::to_string(waited);
-  if (!ok) line += std::string(", \"") + step.match.key() + "\": " + step.match.expected.dump();
+  return resolver_.read(path);
+}
+
+// One expectation's line: the value seen (or why there was none), what was expected when it
+// failed, and ok. `start` ends where the line's own fields begin.
+void StepRunner::report(const std::string& start, const platform::Value* value, const std::string& error,
+                        const std::string& extra, const char* key, const nlohmann::json& expected, bool ok) {
+  ++expectations_;
+  std::string line = start;
+  line += value ? ", \"value\": " + value->toText() : ", \"error\": " + platform::quoteJson(error);
+  line += extra;
+  if (!ok) line += std::string(", \"") + key + "\": " + expected.dump();
   line += std::string(", \"ok\": ") + (ok ? "true" : "false") + "}";
   if (!ok) ++failures_;
   out_ << line << '\n';
+}
+
+void StepRunner::check(const Step& step, const ScenePath& path, long long waited) {
+  const std::string start = lineStart(step, path);
+  const std::string frames = step.kind == Step::Kind::until ? ", \"frames\": " + std::to_string(waited) : "";
+  try {
+    const platform::Value v = measure(step.match, path);
+    report(start, &v, "", frames, step.match.key(), step.match.expected, step.match.holds(v));
+  } catch (const PathError& e) {
+    report(start, nullptr, e.what(), frames, step.match.key(), step.match.expected, false);
+  }
+}
+
+void StepRunner::checkLog(const Step& step) {
+  long long seen = 0;
+  for (const std::string& line : log_) seen += line.find(step.text) != std::string::npos ? 1 : 0;
+  // The value is how many lines hold the text; without "count" one is enough.
+  const platform::Value v = platform::Value::integer(seen);
+  const bool ok = step.checked ? seen == step.count : seen > 0;
+  report(lineStart(step, "log", step.text), &v, "", "", "count", step.checked ? nlohmann::json(step.count) : nlohmann::json(">= 1"), ok);
 }
 
 void StepRunner::run(const Step& step) {
@@ -47,13 +87,13 @@ void StepRunner::run(const Step& step) {
         long long waited = 0;
         auto holds = [&] {
           try {
-            return step.match.holds(resolver_.read(path));
+            return step.match.holds(measure(step.match, path));
           } catch (const PathError&) {
             return false;  // may come to exist later; reported if it never does
           }
         };
         while (!holds() && waited < step.count) {
-          engine_.step(scenario_.dt);
+          stepFrame();
           ++waited;
         }
         check(step, path, waited);
@@ -64,11 +104,17 @@ void StepRunner::run(const Step& step) {
       case Step::Kind::joystick: input.setScriptedJoystick(step.flag, step.x, step.y); break;
       case Step::Kind::set: resolver_.write(step.paths.front(), step.value); break;
       case Step::Kind::call: {
-        platform::Value result = resolver_.call(step.paths.front(), step.value);
-        if (!result.isNull()) out_ << lineStart(step, step.paths.front()) << ", \"value\": " << result.toText() << "}\n";
+        const platform::Value result = resolver_.call(step.paths.front(), step.value);
+        if (step.checked) {
+          report(lineStart(step, step.paths.front()), &result, "", "", "returns", step.match.expected,
+                 step.match.holds(result));
+        } else if (!result.isNull()) {
+          out_ << lineStart(step, step.paths.front()) << ", \"value\": " << result.toText() << "}\n";
+        }
         break;
       }
       case Step::Kind::expect: check(step, step.paths.front(), 0); break;
+      case Step::Kind::expectLog: checkLog(step); break;
       case Step::Kind::dump:
         for (const ScenePath& path : step.paths) {
           std::string shown;

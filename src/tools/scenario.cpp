@@ -15,7 +15,11 @@ namespace tools {
 namespace fs = std::filesystem;
 
 bool Match::holds(const platform::Value& v) const {
+  const bool number = v.kind() == platform::Value::Kind::Int || v.kind() == platform::Value::Kind::Float ||
+                      v.kind() == platform::Value::Kind::Double;
   switch (kind) {
+    case Kind::less: return number && expected.is_number() && v.asNumber() < expected.get<double>();
+    case Kind::greater: return number && expected.is_number() && v.asNumber() > expected.get<double>();
     case Kind::equals: return v.equals(expected);
     case Kind::near: return v.near(expected, tol);
     case Kind::contains:
@@ -28,7 +32,11 @@ bool Match::holds(const platform::Value& v) const {
 }
 
 const char* Match::key() const {
+  if (measure == Measure::count) return "count";
+  if (measure == Measure::exists) return "exists";
   switch (kind) {
+    case Kind::less: return "less";
+    case Kind::greater: return "greater";
     case Kind::equals: return "equals";
     case Kind::near: return "near";
     case Kind::contains: return "contains";
@@ -47,6 +55,7 @@ const char* Step::name() const {
     case Kind::set: return "set";
     case Kind::call: return "call";
     case Kind::expect: return "expect";
+    case Kind::expectLog: return "expect_log";
     case Kind::dump: return "dump";
   }
   return "step";
@@ -111,14 +120,27 @@ struct StepReader {
     step.y = number(at[1], "\"at\"");
   }
 
-  // equals | near (+ tol) | contains: exactly one.
+  // equals | near (+ tol) | contains | less | greater | count | exists: exactly one.
   void match(std::initializer_list<const char*> others) {
-    allowOnly(others, {"equals", "near", "contains", "tol"});
+    allowOnly(others, {"equals", "near", "contains", "less", "greater", "count", "exists", "tol"});
     int given = 0;
-    for (const char* k : {"equals", "near", "contains"}) given += j.contains(k) ? 1 : 0;
-    if (given != 1) fail("needs exactly one of \"equals\", \"near\" or \"contains\"");
+    for (const char* k : {"equals", "near", "contains", "less", "greater", "count", "exists"}) given += j.contains(k) ? 1 : 0;
+    if (given != 1)
+      fail("needs exactly one of \"equals\", \"near\", \"contains\", \"less\", \"greater\", \"count\" or \"exists\"");
     if (j.contains("tol") && !j.contains("near")) fail("\"tol\" goes with \"near\"");
-    if (j.contains("equals")) {
+    for (const char* k : {"less", "greater"})
+      if (j.contains(k) && !j[k].is_number()) fail("\"" + std::string(k) + "\" needs a number, got " + platform::describeJson(j[k]));
+    if (j.contains("less") || j.contains("greater")) {
+      step.match.kind = j.contains("less") ? Match::Kind::less : Match::Kind::greater;
+      step.match.expected = j.contains("less") ? j["less"] : j["greater"];
+    } else if (j.contains("count")) {
+      step.match.measure = Match::Measure::count;
+      step.match.expected = wholeNumber("count", 0);
+    } else if (j.contains("exists")) {
+      if (!j["exists"].is_boolean()) fail("\"exists\" must be true or false");
+      step.match.measure = Match::Measure::exists;
+      step.match.expected = j["exists"];
+    } else if (j.contains("equals")) {
       step.match.kind = Match::Kind::equals;
       step.match.expected = j["equals"];
     } else if (j.contains("contains")) {
@@ -148,7 +170,7 @@ Step readStep(const json& j, size_t index, const std::string& file, float dt) {
       {"frames", Step::Kind::frames}, {"seconds", Step::Kind::seconds}, {"until", Step::Kind::until},
       {"touch", Step::Kind::touch},   {"click", Step::Kind::click},     {"joystick", Step::Kind::joystick},
       {"set", Step::Kind::set},       {"call", Step::Kind::call},       {"expect", Step::Kind::expect},
-      {"dump", Step::Kind::dump}};
+      {"expect_log", Step::Kind::expectLog}, {"dump", Step::Kind::dump}};
   int found = 0;
   for (const auto& [key, kind] : kKinds)
     if (j.contains(key)) {
@@ -157,7 +179,7 @@ Step readStep(const json& j, size_t index, const std::string& file, float dt) {
     }
   if (found != 1)
     throw ScenarioError(at + ": " + (found ? "names more than one action" : "names no action") +
-                        " (one of frames, seconds, until, touch, click, joystick, set, call, expect, dump)");
+                        " (one of frames, seconds, until, touch, click, joystick, set, call, expect, expect_log, dump)");
   StepReader r{j, step, at + " (" + step.name() + ")"};
 
   switch (step.kind) {
@@ -212,14 +234,24 @@ Step readStep(const json& j, size_t index, const std::string& file, float dt) {
       step.value = j["value"];
       break;
     case Step::Kind::call:
-      r.allowOnly({"call", "args"});
+      r.allowOnly({"call", "args", "returns"});
       step.paths.push_back(r.path(j["call"]));
       step.value = j.contains("args") ? j["args"] : json::array();
       if (!step.value.is_array()) r.fail("\"args\" must be a list, got " + platform::describeJson(step.value));
+      step.checked = j.contains("returns");
+      if (step.checked) step.match.expected = j["returns"];
       break;
     case Step::Kind::expect:
       r.match({"expect"});
       step.paths.push_back(r.path(j["expect"]));
+      break;
+    case Step::Kind::expectLog:
+      r.allowOnly({"expect_log", "count"});
+      if (!j["expect_log"].is_string() || j["expect_log"].get<std::string>().empty())
+        r.fail("\"expect_log\" must be the text a log line holds");
+      step.text = j["expect_log"].get<std::string>();
+      step.checked = j.contains("count");
+      if (step.checked) step.count = r.wholeNumber("count", 0);
       break;
     case Step::Kind::dump: {
       r.allowOnly({"dump"});

@@ -20,24 +20,30 @@ class ScenarioError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// How an expectation compares: equals, near (with a tolerance), or contains for lists.
+// What an expectation looks at (the value the path names, how many things it names, or whether
+// it names anything) and how it compares: equals, near (with a tolerance), contains for lists,
+// less or greater for numbers.
 struct Match {
-  enum class Kind { equals, near, contains } kind = Kind::equals;
+  enum class Kind { equals, near, contains, less, greater } kind = Kind::equals;
   nlohmann::json expected;
   double tol = 1e-5;
+  enum class Measure { value, count, exists } measure = Measure::value;
 
   bool holds(const platform::Value& v) const;
+  // The key the scenario wrote the expected value under ("equals", "count", ...).
   const char* key() const;
 };
 
 struct Step {
-  enum class Kind { frames, seconds, until, touch, click, joystick, set, call, expect, dump } kind = Kind::frames;
+  enum class Kind { frames, seconds, until, touch, click, joystick, set, call, expect, expectLog, dump } kind = Kind::frames;
   size_t index = 0;  // position in "steps", from 0
   long long count = 0;              // frames, and the frames of seconds; until: maxFrames
   bool flag = false;                // touch: down or up; joystick: scripted or released
   float x = 0, y = 0;               // touch/click: screen point; joystick: horizontal, vertical
   std::vector<ScenePath> paths;     // until/set/call/expect: one; dump: any
   nlohmann::json value;             // set: the value; call: the arguments
+  std::string text;                 // expect_log: the text a log line must hold
+  bool checked = false;             // call: "returns" given (in match); expect_log: "count" given
   Match match;
 
   const char* name() const;

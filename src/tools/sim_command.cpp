@@ -21,10 +21,10 @@ namespace {
 const char kUsage[] =
     "usage: phalanx-sim run SCENARIO.json [--seed N]\n"
     "       phalanx-sim validate FILE...\n"
-    "       phalanx-sim bench [--dir DIR] [NAME...]\n"
+    "       phalanx-sim bench [--dir DIR] [--trace FILE] [NAME...]\n"
     "       phalanx-sim play LEVEL --bot [random] [--seed N | --seeds A-B] [--build FILE] [--frames N]\n"
-    "                        [--expect complete|end] [--record FILE]\n"
-    "       phalanx-sim replay FILE [--until FRAME] [--partial] [--build FILE]\n";
+    "                        [--expect complete|end] [--trace FILE] [--hashes] [--record FILE]\n"
+    "       phalanx-sim replay FILE [--trace OUT] [--until FRAME] [--partial] [--build FILE]\n";
 
 int usage(const std::string& problem) {
   std::cerr << "phalanx-sim: " << problem << "\n" << kUsage;
@@ -78,16 +78,20 @@ int validateCommand(const std::vector<std::string>& files) {
 
 int benchCommand(const std::vector<std::string>& args) {
   std::string dir = "bench";
+  std::string trace;
   std::vector<std::string> names;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--dir") {
       if (i + 1 >= args.size()) return usage("--dir needs a folder");
       dir = args[++i];
+    } else if (args[i] == "--trace") {
+      if (i + 1 >= args.size()) return usage("--trace needs a file to write");
+      trace = args[++i];
     } else {
       names.push_back(args[i]);
     }
   }
-  return runBenches(dir, names, std::cout, std::cerr);
+  return runBenches(dir, names, std::cout, std::cerr, trace);
 }
 
 }  // namespace

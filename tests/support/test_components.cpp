@@ -1,6 +1,7 @@
 #include "test_components.h"
 
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/registry.h"
 
 PHALANX_ENUM_NAMES(testing_support::ProbeMode, "IDLE", "RUNNING", "DONE")
@@ -14,6 +15,10 @@ void Probe::CountLater(float seconds) { platform::Engine::current().invoke(*this
 int Probe::Roll() { return platform::Engine::current().random().range(0, 1000000); }
 
 void Probe::LoadLevel(int buildIndex) { platform::Engine::current().loadLevel(buildIndex); }
+
+void Probe::Say(std::string line) { platform::debugLog(line); }
+
+void Probe::Vanish() { platform::Engine::current().destroy(gameObject()); }
 
 void InputProbe::onFrame() {
   platform::Input& input = platform::Engine::current().service<platform::Input>();
@@ -48,6 +53,8 @@ void registerTestTypes() {
       .op("Tick", &Probe::Tick)
       .op("LoadLevel", &Probe::LoadLevel)
       .op("Roll", &Probe::Roll)
+      .op("Say", &Probe::Say)
+      .op("Vanish", &Probe::Vanish)
       .staticField("instance", &Probe::instance);
   platform::registry()
       .add<InputProbe>("InputProbe")

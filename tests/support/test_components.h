@@ -39,6 +39,10 @@ class Probe : public platform::Component {
   int Roll();
   // Asks for a level load by build index (at the end of the frame).
   void LoadLevel(int buildIndex);
+  // Writes a line to the game's log.
+  void Say(std::string line);
+  // Destroys this probe's object (at the end of the frame).
+  void Vanish();
 
  protected:
   void onActivate() override { ++activations; }

@@ -40,6 +40,17 @@ TEST(ScenePathParse, Forms) {
        {{Kind::field, "unitState", 0}}},
       {"$frame", ScenePath::Root::runState, "frame", "", {}},
       {"$analytics[0][1]", ScenePath::Root::runState, "analytics", "", {{Kind::index, "", 0}, {Kind::index, "", 1}}},
+      {"F:P.children[10]/Bow Left/Tip 2.001.activeSelf",
+       ScenePath::Root::object,
+       "F",
+       "",
+       {{Kind::component, "P", 0},
+        {Kind::field, "children", 0},
+        {Kind::index, "", 10},
+        {Kind::child, "Bow Left", 0},
+        {Kind::child, "Tip 2.001", 0},
+        {Kind::field, "activeSelf", 0}}},
+      {"A.parent/B:C", ScenePath::Root::object, "A", "", {{Kind::field, "parent", 0}, {Kind::child, "B", 0}, {Kind::component, "C", 0}}},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -68,7 +79,7 @@ TEST(ScenePathParse, ErrorsSayWhereAndWhat) {
       {"A//B", "empty object name"},
       {"./A.position", "relative object paths"},
       {"A/../B", "relative object paths"},
-      {"A.b c", "expected '.', ':' or '[', got ' '"},
+      {"A.b c", "expected '.', ':', '[' or '/', got ' '"},
       {"A.x]", "got ']'"},
       {"$", "expected a run-state name"},
       {"$frames", "unknown run state '$frames'"},
@@ -192,6 +203,9 @@ TEST_F(PathResolverTest, ReadErrorsNameThePartThatFailed) {
       {"Root/Child:Probe.count.x", "is a number, which has no .x"},
       {"Root/Child:Probe.offset.w", "it has .x, .y and .z"},
       {"Root/Child:Probe.label[0]", "is a string, not a list"},
+      {"Root/Child:Probe.values.size", "is a list; it has [i] and .length"},
+      {"Root/Child:Probe.partner/Hand", "object 'Other' has no child named 'Hand'"},
+      {"Root/Child:Probe.count/Hand", "is a number, which has no /Hand"},
   };
   for (const auto& [path, message] : cases) {
     SCOPED_TRACE(path);

@@ -84,6 +84,38 @@ TEST_F(StepRunnerTest, UntilWaitsOnDelayedChangesAndMissingObjects) {
       << lines[1];
 }
 
+TEST_F(StepRunnerTest, NewerFormsReportWhatTheySawAndWhatWasExpected) {
+  // Each pair: the step holding, then the same form not holding; every failed line repeats the
+  // key and the value it expected.
+  auto lines = play(R"([
+      {"expect": "P", "exists": true},                     {"expect": "P:Joystick", "exists": true},
+      {"expect": "P:Probe.values", "count": 0},            {"expect": "P", "count": 2},
+      {"until": "P:Probe.framesRun", "greater": 2},        {"until": "P:Probe.framesRun", "less": 1, "maxFrames": 2},
+      {"call": "P:Probe.Add", "args": [2], "returns": 2},  {"call": "P:Probe.Add", "args": [1], "returns": 4},
+      {"call": "P:Probe.Say", "args": ["arrow 1"]},
+      {"expect_log": "arrow 1"},                           {"expect_log": "arrow", "count": 2},
+      {"expect_log": "arrow 9"},
+      {"expect": "P:Probe.values.length", "equals": 0},    {"expect": "P:Probe.values.length", "greater": 0}])");
+  ASSERT_EQ(lines.size(), 14u);
+  const char* const expected[] = {
+      R"({"frame": 0, "step": 0, "path": "P", "value": true, "ok": true})",
+      R"({"frame": 0, "step": 1, "path": "P:Joystick", "value": false, "exists": true, "ok": false})",
+      R"({"frame": 0, "step": 2, "path": "P:Probe.values", "value": 0, "ok": true})",
+      R"({"frame": 0, "step": 3, "path": "P", "value": 1, "count": 2, "ok": false})",
+      R"({"frame": 3, "step": 4, "path": "P:Probe.framesRun", "value": 3, "frames": 3, "ok": true})",
+      R"({"frame": 5, "step": 5, "path": "P:Probe.framesRun", "value": 5, "frames": 2, "less": 1, "ok": false})",
+      R"({"frame": 5, "step": 6, "path": "P:Probe.Add", "value": 2, "ok": true})",
+      R"({"frame": 5, "step": 7, "path": "P:Probe.Add", "value": 3, "returns": 4, "ok": false})",
+      R"({"frame": 5, "step": 9, "log": "arrow 1", "value": 1, "ok": true})",
+      R"({"frame": 5, "step": 10, "log": "arrow", "value": 1, "count": 2, "ok": false})",
+      R"({"frame": 5, "step": 11, "log": "arrow 9", "value": 0, "count": ">= 1", "ok": false})",
+      R"({"frame": 5, "step": 12, "path": "P:Probe.values.length", "value": 0, "ok": true})",
+      R"({"frame": 5, "step": 13, "path": "P:Probe.values.length", "value": 0, "greater": 0, "ok": false})",
+  };
+  for (size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(lines[i], expected[i]);
+  EXPECT_EQ(failures, 7);
+}
+
 TEST_F(StepRunnerTest, SecondsCountUnscaledTime) {
   engine.time().timeScale = 0;
   play(R"([{"seconds": 1}, {"seconds": 0}, {"seconds": 0.01}])");
