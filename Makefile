@@ -40,10 +40,12 @@ web: deps
 serve-web: web
 	node scripts/serve-web.mjs $(WEB_SITE) $(WEB_PORT)
 
-# Plays the page in headless Chromium for a few seconds (tests/web/play.mjs).
-web-test: web
+# Plays the page in headless Chromium for a few seconds (tests/web/play.mjs), then records a run
+# in the page and replays it natively, and the other way round (tests/web/replay.mjs).
+web-test: web build-test
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	node tests/web/play.mjs $(WEB_SITE)
+	node tests/web/replay.mjs $(WEB_SITE) $(TEST_DIR)/apps/phalanx-sim/phalanx-sim levels/build.json
 
 test: build-test web-check web-test
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)

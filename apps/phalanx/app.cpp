@@ -190,9 +190,9 @@ void App::draw(float dt) {
   if (!banner_.empty()) {
     platform::gl::OverlayWriter overlay(list_.screen, font_);
     const float size = std::max(14.0f, static_cast<float>(std::min(w, h)) / 30.0f);
-    overlay.rect(0, static_cast<float>(h) - size * 2.2f, static_cast<float>(w), size * 2.2f, {0, 0, 0, 0.7f});
-    overlay.text(banner_, {static_cast<float>(w) / 2, static_cast<float>(h) - size * 1.1f, 0}, {1, 0, 0}, {0, 1, 0},
-                 size, {1, 1, 1, 1});
+    // Across the bottom, clear of the HUD at the top.
+    overlay.rect(0, 0, static_cast<float>(w), size * 2.2f, {0, 0, 0, 0.7f});
+    overlay.text(banner_, {static_cast<float>(w) / 2, size * 1.1f, 0}, {1, 0, 0}, {0, 1, 0}, size, {1, 1, 1, 1});
   }
   stats_.prepare.add(msSince(start));
   // Handing the draws to GL; with a software driver this includes some of its own work.

@@ -8,6 +8,7 @@
 #include "app.h"
 #include "game/register_types.h"
 #include "options.h"
+#include "replay/replay_file.h"
 #include "ui/event_log_analytics.h"
 
 namespace {
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
     if (last && !o.screenshot.empty()) app.keepNextFrame();
     // A measured run steps fixed 1/60 s frames so it plays the same game on any machine.
     const Clock::time_point now = Clock::now();
-    const float dt = o.frames > 0 ? 1.0f / 60.0f : std::chrono::duration<float>(now - previous).count();
+    const float dt = o.frames > 0 ? 1.0f / 60.0f
+                                  : replay::wholeMicroseconds(std::chrono::duration<double>(now - previous).count());
     previous = now;
     app.frame(dt);
     if (last) break;
@@ -68,5 +70,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (o.frames > 0) printStats(app);
-  return 0;
+  return app.replayStatus().state == "differs" ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include "crowd/target_movement.h"
 #include "game/register_types.h"
 #include "options.h"
+#include "replay/replay_file.h"
 #include "web_storage.h"
 
 // The page's storage keeps this many replays (the desktop keeps 50).
@@ -51,7 +52,7 @@ int wasRecording = -1;
 
 void frame() {
   const double now = emscripten_get_now();
-  app->frame(static_cast<float>((now - previousMs) / 1000.0));
+  app->frame(replay::wholeMicroseconds((now - previousMs) / 1000.0));
   previousMs = now;
   const crowd::TargetMovement* leader = crowd::TargetMovement::instance.get();
   const platform::Vector3 at = leader ? leader->transform().position() : platform::Vector3{};

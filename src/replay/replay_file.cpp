@@ -1,6 +1,7 @@
 #include "replay/replay_file.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -508,6 +509,12 @@ std::string levelHash(const std::string& path, std::string& error) {
   for (const auto& file : sources.files)
     for (char ch : file->doc->dump()) h = (h ^ static_cast<unsigned char>(ch)) * 0x100000001b3ULL;
   return game::hashText(h);
+}
+
+float wholeMicroseconds(double seconds) {
+  if (!(seconds > 0)) return 0.0f;
+  // Rebuilt as the reader rebuilds a step count of the frame-time grid, so it stays on the grid.
+  return static_cast<float>(std::nearbyint(std::min(seconds, 3600.0) * kDtGrid) / kDtGrid);
 }
 
 bool parseHashText(const std::string& text, uint64_t& out) {

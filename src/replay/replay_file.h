@@ -92,6 +92,10 @@ std::string endingLine(const Ending& e);
 // Empty with `error` set when the file cannot be read.
 std::string levelHash(const std::string& path, std::string& error);
 
+// A measured frame time as the window app and the page hand it to the engine: whole
+// microseconds, which a replay writes in two or three bytes instead of a float's four.
+float wholeMicroseconds(double seconds);
+
 // 16 hex digits (as game::hashText writes them) to a number.
 bool parseHashText(const std::string& text, uint64_t& out);
 
