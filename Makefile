@@ -9,7 +9,10 @@ WEB_PORT ?= 8080
 # emcc's link step runs node tools that look for Debian's node modules here.
 export NODE_PATH := /usr/share/nodejs
 
-.PHONY: all deps test build-test web-check web web-test serve-web play bench replays clean
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps test build-test web-check web web-test serve-web play bench replays fuzz clean
 
 all: build-test
 
@@ -64,6 +67,14 @@ replays: deps $(REL_DIR)/CMakeCache.txt
 	for n in 1 2 3 4 5; do \
 	  $(REL_DIR)/apps/phalanx-sim/phalanx-sim play $$((n - 1)) --bot --record tests/replays/level$$n.replay || exit 1; \
 	done
+
+# The fuzz targets (fuzz/), built with clang-14 and libFuzzer, each run for FUZZ_SECONDS from a
+# seed corpus of the levels and the scenario files. Not part of `make test`; see docs/fuzzing.md.
+fuzz:
+	@PHALANX_DEPS_EXTRA="fuzz" scripts/deps.sh
+	@test -f $(FUZZ_DIR)/CMakeCache.txt || CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHALANX_FUZZ=ON
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target scene_loader_fuzz scenario_fuzz
+	scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 play: deps $(REL_DIR)/CMakeCache.txt
 	cmake --build $(REL_DIR) -j $(JOBS) --target phalanx

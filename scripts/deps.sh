@@ -20,6 +20,8 @@ for extra in ${PHALANX_DEPS_EXTRA:-}; do
       packages+=(chromium fonttools fonts-dejavu-core)
       command -v npm > /dev/null || packages+=(npm)
       ;;
+    # `make fuzz` only: Debian's clang 14 and its runtime libraries, libFuzzer among them.
+    fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     *) echo "deps: unknown package set '$extra'" >&2; exit 2 ;;
   esac
 done

@@ -7,6 +7,7 @@
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
 #include "feature_gate/gate.h"
+#include "feature_gate/gate_rules.h"
 #include "gates/bifurcation.h"
 #include "gates/old_gate.h"
 #include "platform/physics.h"
@@ -59,19 +60,13 @@ float weaponWorth(WEAPON w) {
 }
 
 // What passing a gate is worth: the soldiers it adds, each by its weapon, plus what arming the
-// army's fist fighters gains.
+// army's fist fighters gains. The gate's own rule decides what it does, so a huge factor is taken
+// wide there rather than wrapped here.
 float gateValue(const Army& a, OPERATION op, int quantity, WEAPON weapon) {
+  const feature_gate::GateAction action = feature_gate::gateAction(op, quantity, weapon, a.equipping, a.soldiers);
   int added = 0, armed = 0;
-  if (!a.equipping) {
-    added = quantity;
-  } else if (op == OPERATION::MULTIPLICATION) {
-    added = a.soldiers * (quantity - 1);
-  } else if (op == OPERATION::ADDITION && weapon == WEAPON::FIST) {
-    added = quantity;
-  } else {
-    armed = std::min(quantity, a.unarmed);
-  }
-  added = std::clamp(added, 0, a.free);
+  if (action.kind == feature_gate::GateAction::Kind::add) added = std::clamp(action.quantity, 0, a.free);
+  else armed = std::min(action.quantity, a.unarmed);
   return static_cast<float>(added) * weaponWorth(weapon) + static_cast<float>(armed) * (weaponWorth(weapon) - 1.0f);
 }
 

@@ -1,5 +1,7 @@
 #include "crowd/register_types.h"
 
+#include <algorithm>
+
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
 #include "platform/effects.h"
@@ -59,6 +61,8 @@ void registerCrowdPositioner() {
         if (c.maxPositions > C::kSlotCount)
           p.add("maxPositions", "must be at most " + std::to_string(C::kSlotCount) + " (the formation has " +
                                     std::to_string(C::kSlotCount) + " slots), got " + std::to_string(c.maxPositions));
+        else p.inRange("maxPositions", c.maxPositions, 0, C::kSlotCount, "the formation's slots");
+        p.inRange("aliveStart", c.aliveStart, 0, std::clamp(c.maxPositions, 0, C::kSlotCount), "the army's pool");
         if (c.childrenPrefab && (!c.childrenPrefab->getComponent<units::FlockBase>() ||
                                  !c.childrenPrefab->getComponent<units::Soldier>()))
           p.add("childrenPrefab", "the soldier template needs a FlockBase and a Soldier component");

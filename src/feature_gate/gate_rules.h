@@ -35,6 +35,9 @@ void applyGateMaterial(platform::GameObject& gate, const platform::MaterialRef& 
 const platform::SpriteRef* weaponIcon(const IconImagesAndSprites& icons, WEAPON weapon);
 
 // What a gate asks of the army once a soldier has run through it.
+// No gate adds or arms more soldiers than an army's formation holds, nor takes more away.
+constexpr int32_t kMaxGateQuantity = 127;
+
 struct GateAction {
   enum class Kind { add, equip };
   Kind kind = Kind::add;

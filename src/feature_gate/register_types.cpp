@@ -1,6 +1,7 @@
 #include "feature_gate/register_types.h"
 
 #include "feature_gate/gate.h"
+#include "feature_gate/gate_rules.h"
 #include "platform/effects.h"
 #include "platform/ui.h"
 
@@ -27,7 +28,10 @@ void registerFeatureGateTypes() {
       .field("shieldMat", &Gate::shieldMat)
       .field("swordMat", &Gate::swordMat)
       .op("changeWeaponIcon", &Gate::changeWeaponIcon)
-      .op("Firulas", &Gate::Firulas);
+      .op("Firulas", &Gate::Firulas)
+      .check([](const Gate& g, platform::Problems& p) {
+        p.inRange("quantityToAdd", g.quantityToAdd, -kMaxGateQuantity, kMaxGateQuantity, "an army's formation slots");
+      });
 }
 
 }  // namespace feature_gate

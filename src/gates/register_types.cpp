@@ -3,6 +3,7 @@
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
 #include "gates/bifurcation.h"
+#include "feature_gate/gate_rules.h"
 #include "gates/old_gate.h"
 #include "platform/effects.h"
 #include "platform/ui.h"
@@ -27,7 +28,11 @@ void registerOldGate() {
       .field("additionMaterial", &G::additionMaterial)
       .field("multiplicationMaterial", &G::multiplicationMaterial)
       .op("changeWeaponIcon", &G::changeWeaponIcon)
-      .op("Firulas", &G::Firulas);
+      .op("Firulas", &G::Firulas)
+      .check([](const G& g, platform::Problems& p) {
+        p.inRange("quantityToAdd", g.quantityToAdd, -feature_gate::kMaxGateQuantity, feature_gate::kMaxGateQuantity,
+                  "an army's formation slots");
+      });
 }
 
 void registerBifurcation() {

@@ -285,7 +285,9 @@ void Engine::destroy(Component& component) {
   destroyComponentQueue_.push_back(&component);
 }
 
-void Engine::destroyImmediate(GameObject& object) { removeTree(object); }
+void Engine::destroyImmediate(GameObject& object) { removeTrees({&object}); }
+
+void Engine::destroyImmediate(const std::vector<GameObject*>& roots) { removeTrees(roots); }
 
 void Engine::flushDestroyed() {
   if (!destroyComponentQueue_.empty()) {
@@ -310,31 +312,37 @@ void Engine::flushDestroyed() {
     for (GameObject* go : queue) ids.push_back(go->objectId());
     // A queued object may already have gone with its parent's tree.
     for (ObjectId id : ids)
-      if (auto* go = static_cast<GameObject*>(table_.get(id))) removeTree(*go);
+      if (auto* go = static_cast<GameObject*>(table_.get(id))) removeTrees({go});
   }
 }
 
-void Engine::removeTree(GameObject& root) {
-  std::vector<GameObject*> tree;
-  markSubtree(root, [&](GameObject& go) { tree.push_back(&go); });
-  for (GameObject* go : tree) {
-    go->activeInHierarchy_ = false;
-    for (auto& c : go->components_) runDeactivate(*c);
+// Each tree's steps run in turn, as if destroyed one by one; the engine's lists are then swept
+// once for all of them.
+void Engine::removeTrees(const std::vector<GameObject*>& roots) {
+  std::unordered_set<GameObject*> gone;
+  for (GameObject* root : roots) {
+    if (gone.count(root) != 0) continue;
+    std::vector<GameObject*> tree;
+    markSubtree(*root, [&](GameObject& go) { tree.push_back(&go); });
+    for (GameObject* go : tree) {
+      go->activeInHierarchy_ = false;
+      for (auto& c : go->components_) runDeactivate(*c);
+    }
+    for (GameObject* go : tree)
+      for (auto& c : go->components_)
+        if (c->created_) {
+          c->created_ = false;
+          c->onDestroy();
+        }
+    if (root->transform_.parent()) {
+      auto& sib = root->transform_.parent()->children_;
+      sib.erase(std::remove(sib.begin(), sib.end(), &root->transform_), sib.end());
+      root->transform_.parent_ = nullptr;
+    }
+    gone.insert(tree.begin(), tree.end());
   }
-  for (GameObject* go : tree)
-    for (auto& c : go->components_)
-      if (c->created_) {
-        c->created_ = false;
-        c->onDestroy();
-      }
-  if (root.transform_.parent()) {
-    auto& sib = root.transform_.parent()->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), &root.transform_), sib.end());
-    root.transform_.parent_ = nullptr;
-  }
-  std::unordered_set<GameObject*> gone(tree.begin(), tree.end());
-  std::erase(roots_, &root);
-  std::erase(templates_, &root);
+  std::erase_if(roots_, [&](GameObject* go) { return gone.count(go) != 0; });
+  std::erase_if(templates_, [&](GameObject* go) { return gone.count(go) != 0; });
   std::erase_if(frameList_, [&](Component* c) { return gone.count(c->owner_) != 0; });
   std::erase_if(destroyComponentQueue_, [&](Component* c) { return gone.count(c->owner_) != 0; });
   std::erase_if(owned_, [&](const std::unique_ptr<GameObject>& p) { return gone.count(p.get()) != 0; });
@@ -528,11 +536,11 @@ void Engine::performPendingLoad() {
   if (pendingLevel_ < 0) return;
   int index = pendingLevel_;
   pendingLevel_ = -1;
-  std::vector<GameObject*> roots = roots_;
-  for (GameObject* r : roots)
-    if (!r->keepAcrossLoads_) removeTree(*r);
-  std::vector<GameObject*> templates = templates_;
-  for (GameObject* t : templates) removeTree(*t);
+  std::vector<GameObject*> leaving;
+  for (GameObject* r : roots_)
+    if (!r->keepAcrossLoads_) leaving.push_back(r);
+  removeTrees(leaving);
+  removeTrees(std::vector<GameObject*>(templates_));
   std::erase_if(delayed_, [](const DelayedCall& d) { return !d.target; });
   for (EngineService* s : serviceOrder_) s->beforeLevelLoad();
   runStaticResets(true);

@@ -85,6 +85,9 @@ class Engine {
   void destroy(Component& component);
   // Destroys at once, running the steps; for level unloading and tests.
   void destroyImmediate(GameObject& object);
+  // The same for many trees at once, in the time it takes to destroy one: a refused level of a
+  // hundred thousand objects goes as quickly as it was built.
+  void destroyImmediate(const std::vector<GameObject*>& roots);
 
   // ---- queries, in scene order (roots in order, each tree depth first)
   // First active object with this name, or a '/'-separated path of names ("A/B").
@@ -194,7 +197,7 @@ class Engine {
   // Resumes one routine; true when it ended (finished, or stopped while running) and is gone.
   bool resumeRoutine(Routine::Handle h);
   void flushDestroyed();
-  void removeTree(GameObject& root);
+  void removeTrees(const std::vector<GameObject*>& roots);
   GameObject* findIn(const std::string& nameOrPath, bool includeInactive) const;
 
   ObjectTable table_;  // first: every object below is registered in it

@@ -27,7 +27,8 @@ bool nestsDeeperThan(const nlohmann::json& j, size_t limit) {
 std::string describeJson(const nlohmann::json& j) {
   // Printing recurses once per level; a pathological value must not exhaust the stack.
   if (nestsDeeperThan(j, 32)) return j.is_array() ? "a deeply nested list" : "a deeply nested object";
-  std::string text = j.dump();
+  // Strings built in code need not be UTF-8; they are shown with a replacement character.
+  std::string text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   if (text.size() > 60) {
     // Cut on a character boundary so the message stays valid UTF-8.
     size_t cut = 57;
@@ -58,6 +59,9 @@ float floatFromJson(const nlohmann::json& j) {
 void ValueTraits<Vector3>::fromJson(const nlohmann::json& j, Vector3& out, ValueContext&) {
   if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
     throw ValueError("expected a vector [x, y, z], got " + describeJson(j));
+  for (size_t i = 0; i < 3; ++i)
+    if (!(std::fabs(j[i].get<double>()) <= static_cast<double>(kMaxCoordinate)))
+      throw ValueError("each number must lie within -100000 ... 100000 (the size of a level), got " + describeJson(j));
   out = {floatFromJson(j[0]), floatFromJson(j[1]), floatFromJson(j[2])};
 }
 

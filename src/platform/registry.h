@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets.h"
+#include "platform/json_input.h"
 #include "platform/object.h"
 #include "platform/value.h"
 
@@ -136,6 +137,10 @@ struct ValueTraits<std::string> {
     out = j.get<std::string>();
   }
 };
+
+// Positions, sizes and angles of a level lie within +/- this; beyond it a level cannot be played
+// (and float precision is long gone).
+constexpr float kMaxCoordinate = 100000.0f;
 
 template <>
 struct ValueTraits<Vector3> {
@@ -363,11 +368,11 @@ struct ValueTraits<R> {
       const typename RecordBuilder<R>::Entry* entry = nullptr;
       for (const auto& e : fields().entries)
         if (e.name == it.key()) entry = &e;
-      if (!entry) throw ValueError("unknown field \"" + it.key() + "\"");
+      if (!entry) throw ValueError("unknown field " + quotedName(it.key()));
       try {
         entry->set(out, it.value(), ctx);
       } catch (const ValueError& e) {
-        throw ValueError(it.key() + ": " + e.what());
+        throw ValueError(quotedName(it.key()) + ": " + e.what());
       }
     }
   }
@@ -381,6 +386,12 @@ struct ValueTraits<R> {
 class Problems {
  public:
   void add(std::string field, std::string message) { list_.push_back({std::move(field), std::move(message)}); }
+  // A count that must lie within lo ... hi; `why` says where the bounds come from.
+  void inRange(const std::string& field, long long value, long long lo, long long hi, const std::string& why) {
+    if (value < lo || value > hi)
+      add(field, "must lie within " + std::to_string(lo) + " ... " + std::to_string(hi) + " (" + why + "), got " +
+                     std::to_string(value));
+  }
   struct Problem {
     std::string field, message;
   };

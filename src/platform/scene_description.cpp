@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/json_input.h"
+
 namespace platform::scene {
 
 using nlohmann::json;
@@ -107,14 +109,14 @@ bool Describer::describe(const json& j, const Place& place, const std::string* t
     if (!at) {
       std::vector<std::string> names;
       for (const TemplateSource& s : sources_.templates) names.push_back(s.name);
-      error(origin, "template", "unknown template \"" + name + "\"" + didYouMean(name, names));
+      error(origin, "template", "unknown template " + quotedName(name) + didYouMean(name, names));
       return false;
     }
     size_t index = static_cast<size_t>(at - sources_.templates.data());
     if (states_[index] == State::InProgress) {
       std::string chain;
-      for (const std::string& n : expanding_) chain += n + " -> ";
-      error(origin, "template", "template cycle: " + chain + name);
+      for (const std::string& n : expanding_) chain += quotedName(n) + " -> ";
+      error(origin, "template", "template cycle: " + chain + quotedName(name));
       return false;
     }
     const ObjectDesc* base = templateDesc(index);
@@ -214,7 +216,7 @@ void Describer::mergeComponents(const json& list, const Origin& origin, size_t i
     const std::string& typeName = type->get_ref<const std::string&>();
     const TypeInfo* info = registry().find(typeName);
     if (!info) {
-      error(origin, at + ".type", "unknown component type \"" + typeName + "\"" + didYouMean(typeName, typeNames()));
+      error(origin, at + ".type", "unknown component type " + quotedName(typeName) + didYouMean(typeName, typeNames()));
       continue;
     }
     // The k-th component of a type here overrides the template's k-th of that type.

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/assets.h"
+#include "platform/json_input.h"
 #include "platform/registry.h"
 #include "platform/scene_description.h"
 #include "platform/scene_sources.h"
@@ -22,11 +23,12 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 std::string LoadError::text() const {
-  std::string t = file.empty() ? "" : file + ": ";
-  if (!objectPath.empty()) t += "object '" + objectPath + "'";
-  if (!field.empty()) t += (objectPath.empty() ? "" : ", ") + std::string("field '") + field + "'";
+  // Every part may hold text from the file: printable, and cut where a file made it huge.
+  std::string t = file.empty() ? "" : printable(file) + ": ";
+  if (!objectPath.empty()) t += "object '" + printable(objectPath) + "'";
+  if (!field.empty()) t += (objectPath.empty() ? "" : ", ") + std::string("field '") + printable(field) + "'";
   if (!objectPath.empty() || !field.empty()) t += ": ";
-  return t + message;
+  return t + printable(message, 2000);
 }
 
 namespace {
@@ -252,8 +254,8 @@ bool SceneLoader::load(const json& doc, const std::string& sourceName, const std
 
   bool ok = errors.size() == errorsBefore;
   if (!ok || !commit) {
-    for (GameObject* r : sceneRoots) engine_.destroyImmediate(*r);
-    for (GameObject* r : templateRoots) engine_.destroyImmediate(*r);
+    engine_.destroyImmediate(sceneRoots);
+    engine_.destroyImmediate(templateRoots);
     store.materials = std::move(savedMaterials);
     store.sprites = std::move(savedSprites);
     return ok;
@@ -282,7 +284,7 @@ bool readBuildList(const std::string& path, std::vector<std::string>& levels, st
   };
   if (!doc.is_object()) return fail("expected {\"levels\": [\"level1.json\", ...]}, got " + describeJson(doc));
   for (auto it = doc.begin(); it != doc.end(); ++it)
-    if (it.key() != "levels") return fail("unknown key \"" + it.key() + "\"" + scene::didYouMean(it.key(), {"levels"}));
+    if (it.key() != "levels") return fail("unknown key " + quotedName(it.key()) + scene::didYouMean(it.key(), {"levels"}));
   auto list = doc.find("levels");
   if (list == doc.end() || !list->is_array()) return fail("\"levels\" must be a list of level files");
   if (list->empty()) return fail("\"levels\" lists no level");
@@ -293,7 +295,7 @@ bool readBuildList(const std::string& path, std::vector<std::string>& levels, st
     if (!entry.is_string() || entry.get_ref<const std::string&>().empty())
       return fail(at + "expected a file path, got " + describeJson(entry));
     const std::string& relative = entry.get_ref<const std::string&>();
-    if (fs::path(relative).is_absolute()) return fail(at + "\"" + relative + "\" must be relative to the build file");
+    if (fs::path(relative).is_absolute()) return fail(at + quotedName(relative) + " must be relative to the build file");
     found.push_back((fs::path(dirOf(path)) / relative).lexically_normal().generic_string());
   }
   levels = std::move(found);

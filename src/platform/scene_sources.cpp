@@ -1,10 +1,10 @@
 #include "platform/scene_sources.h"
 
+#include "platform/json_input.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace platform::scene {
@@ -15,7 +15,10 @@ using nlohmann::json;
 namespace {
 
 // Level files are a few hundred kilobytes; anything near this is a mistake, not a level.
-constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+constexpr size_t kMaxFileBytes = 64u << 20;
+
+// Names longer than this get no "did you mean".
+constexpr size_t kMaxSuggestedLength = 64;
 
 const std::vector<std::string> kSceneKeys = {"format", "name", "include", "materials", "sprites", "templates", "objects"};
 
@@ -32,6 +35,25 @@ std::string joinPath(const std::string& dir, const std::string& relative) {
 }
 
 std::string dirOf(const std::string& path) { return fs::path(path).parent_path().generic_string(); }
+
+// An untrusted level must not read whatever the game can: includes stay in the top-level file's
+// folder tree, the `templates` folder of the nearest folder around it that has one (how a level
+// in a subfolder reaches the templates beside its parent), and the game's own shared templates.
+std::vector<std::string> includeRoots(const std::string& baseDir) {
+  std::vector<std::string> roots{identityOf(baseDir.empty() ? "." : baseDir)};
+  std::error_code ec;
+  for (fs::path at = fs::path(roots.front()); !at.empty(); at = at.parent_path()) {
+    if (fs::is_directory(at / "templates", ec)) {
+      roots.push_back(identityOf((at / "templates").string()));
+      break;
+    }
+    if (at == at.parent_path()) break;
+  }
+#ifdef PHALANX_GAME_TEMPLATES
+  roots.push_back(identityOf(PHALANX_GAME_TEMPLATES));
+#endif
+  return roots;
+}
 
 // Optimal string alignment distance, case-insensitive.
 size_t editDistance(const std::string& a, const std::string& b) {
@@ -52,7 +74,8 @@ size_t editDistance(const std::string& a, const std::string& b) {
 
 class Gatherer {
  public:
-  Gatherer(SceneSources& out, std::vector<LoadError>& errors) : out_(out), errors_(errors) {}
+  Gatherer(SceneSources& out, std::vector<LoadError>& errors, std::vector<std::string> roots)
+      : out_(out), errors_(errors), roots_(std::move(roots)) {}
 
   // Reads one file's keys; includes are taken in before the file's own definitions so that
   // declaration order runs from the innermost include outwards.
@@ -85,6 +108,14 @@ class Gatherer {
   }
 
   void enter(const std::string& identity) { open_.push_back(identity); }
+
+  bool insideRoots(const std::string& identity) const {
+    for (const std::string& root : roots_)
+      if (identity.size() > root.size() && identity.compare(0, root.size(), root) == 0 &&
+          (root.back() == '/' || identity[root.size()] == '/'))
+        return true;
+    return false;
+  }
   bool failed() const { return failed_; }
 
  private:
@@ -112,13 +143,20 @@ class Gatherer {
       }
       const std::string& relative = entry.get_ref<const std::string&>();
       if (fs::path(relative).is_absolute()) {
-        error(file, "include", "\"" + relative + "\" must be a path relative to this file");
+        error(file, "include", quotedName(relative) + " must be a path relative to this file");
         continue;
       }
       std::string path = joinPath(file.dir, relative);
       std::string identity = identityOf(path);
+      if (!insideRoots(identity)) {
+        error(file, "include",
+              quotedName(relative) + " is outside the folders an include may read: the top-level file's folder and "
+              "its subfolders, and the shared templates folder");
+        failed_ = true;
+        continue;
+      }
       if (std::find(open_.begin(), open_.end(), identity) != open_.end()) {
-        error(file, "include", "include cycle: \"" + relative + "\" is already being read");
+        error(file, "include", "include cycle: " + quotedName(relative) + " is already being read");
         failed_ = true;
         continue;
       }
@@ -126,15 +164,18 @@ class Gatherer {
       auto source = std::make_unique<SourceFile>();
       source->name = path;
       source->dir = dirOf(path);
-      LoadError readError;
-      std::error_code ec;
-      if (!fs::exists(fs::path(path), ec)) {
-        error(file, "include", "included file \"" + relative + "\" not found (looked for " + path + ")");
+      std::string text, reason;
+      bool notFound = false;
+      if (!readTextFile(path, kMaxFileBytes, text, reason, &notFound)) {
+        error(file, "include",
+              notFound ? "included file " + quotedName(relative) + " not found (looked for " + printable(path) + ")"
+                       : "included file " + quotedName(relative) + " (" + printable(path) + "): " + reason);
         failed_ = true;
         continue;
       }
-      if (!readJsonFile(path, source->storage, readError)) {
-        errors_.push_back(readError);
+      LoadError parseError;
+      if (!parseJsonText(text, path, source->storage, parseError)) {
+        errors_.push_back(parseError);
         failed_ = true;
         continue;
       }
@@ -178,7 +219,7 @@ class Gatherer {
         ok = false;
       }
       if (auto [at, fresh] = seenIn.emplace(it.key(), file.name); !fresh) {
-        error(file, field, "\"" + it.key() + "\" is already defined in " + at->second);
+        error(file, field, quotedName(it.key()) + " is already defined in " + at->second);
         ok = false;
       }
       if (ok) into[it.key()] = std::move(asset);
@@ -201,7 +242,7 @@ class Gatherer {
         continue;
       }
       if (const TemplateSource* earlier = out_.findTemplate(it.key())) {
-        error(file, field, "\"" + it.key() + "\" is already defined in " + earlier->file->name);
+        error(file, field, quotedName(it.key()) + " is already defined in " + earlier->file->name);
         continue;
       }
       out_.templates.push_back({it.key(), &*it, &file});
@@ -210,7 +251,8 @@ class Gatherer {
 
   SceneSources& out_;
   std::vector<LoadError>& errors_;
-  std::vector<std::string> open_;  // files being read, outermost first
+  std::vector<std::string> roots_;  // folders includes may read, as identities
+  std::vector<std::string> open_;   // files being read, outermost first
   std::set<std::string> finished_;
   std::map<std::string, std::string> materialFiles_, spriteFiles_;
   bool failed_ = false;
@@ -225,51 +267,18 @@ const TemplateSource* SceneSources::findTemplate(const std::string& name) const 
 }
 
 bool parseJsonText(const std::string& text, const std::string& name, json& out, LoadError& error) {
-  try {
-    out = json::parse(text);
-    return true;
-  } catch (const json::parse_error& e) {
-    size_t pos = std::min<size_t>(e.byte, text.size());
-    size_t line = 1, lineStart = 0;
-    for (size_t i = 0; i + 1 < pos; ++i)
-      if (text[i] == '\n') {
-        ++line;
-        lineStart = i + 1;
-      }
-    size_t column = pos > lineStart ? pos - lineStart : 1;
-    // Keep the parser's own explanation, without its numbering and position prefix.
-    std::string detail = e.what();
-    if (size_t at = detail.find("parse error"); at != std::string::npos)
-      if (size_t colon = detail.find(": ", at); colon != std::string::npos) detail = detail.substr(colon + 2);
-    error = {name, "", "",
-             "invalid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + detail};
-  } catch (const std::exception& e) {
-    error = {name, "", "", std::string("invalid JSON: ") + e.what()};
-  }
+  JsonProblem problem;
+  if (parseJson(text, out, problem)) return true;
+  error = {name, "", "", problem.message};
   return false;
 }
 
-bool readJsonFile(const std::string& path, json& out, LoadError& error) {
-  std::error_code ec;
-  if (!fs::exists(fs::path(path), ec)) {
-    error = {path, "", "", "file not found"};
+bool readJsonFile(const std::string& path, json& out, LoadError& error, bool* notFound) {
+  std::string text, reason;
+  if (!readTextFile(path, kMaxFileBytes, text, reason, notFound)) {
+    error = {path, "", "", reason};
     return false;
   }
-  if (!fs::is_regular_file(fs::path(path), ec)) {
-    error = {path, "", "", "not a regular file"};
-    return false;
-  }
-  std::uintmax_t size = fs::file_size(fs::path(path), ec);
-  if (ec || size > kMaxFileBytes) {
-    error = {path, "", "", ec ? "cannot read its size: " + ec.message() : "file too large for a scene file"};
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = {path, "", "", "cannot be opened"};
-    return false;
-  }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return parseJsonText(text, path, out, error);
 }
 
@@ -280,7 +289,7 @@ bool gatherSources(const json& scene, const std::string& name, const std::string
   source->dir = baseDir;
   source->doc = &scene;
   out.files.push_back(std::move(source));
-  Gatherer gatherer(out, errors);
+  Gatherer gatherer(out, errors, includeRoots(baseDir));
   gatherer.enter(identityOf(name));
   gatherer.take(out.scene(), true);
   return !gatherer.failed();
@@ -291,6 +300,8 @@ bool isValidObjectName(const std::string& name) {
 }
 
 std::string didYouMean(const std::string& given, const std::vector<std::string>& candidates) {
+  // No name anyone means is this long, and the comparison's work grows with the length.
+  if (given.size() > kMaxSuggestedLength) return "";
   size_t allowed = std::max<size_t>(1, std::min<size_t>(2, given.size() / 3));
   const std::string* best = nullptr;
   size_t bestDistance = allowed + 1;

@@ -43,8 +43,9 @@ struct SceneSources {
 
 // Parses JSON text; on failure reports the line and column. Never throws.
 bool parseJsonText(const std::string& text, const std::string& name, nlohmann::json& out, LoadError& error);
-// Reads and parses a file (missing, unreadable or oversized files are errors). Never throws.
-bool readJsonFile(const std::string& path, nlohmann::json& out, LoadError& error);
+// Reads and parses a file (missing, unreadable or oversized files are errors, with the reason;
+// `notFound` tells a missing file apart). Never throws.
+bool readJsonFile(const std::string& path, nlohmann::json& out, LoadError& error, bool* notFound = nullptr);
 
 // Takes in the scene document (which must outlive `out`; it is not copied) and, recursively, its
 // includes. Problems in the files' own keys are added to `errors`; returns false when a file could

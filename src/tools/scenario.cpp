@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 
 #include "platform/engine.h"
 #include "platform/registry.h"
@@ -77,7 +75,7 @@ struct StepReader {
       bool known = it.key() == "comment";
       for (const char* k : keys) known = known || it.key() == k;
       for (const char* k : more) known = known || it.key() == k;
-      if (!known) fail("unknown key \"" + it.key() + "\"");
+      if (!known) fail("unknown key " + platform::quotedName(it.key()));
     }
   }
 
@@ -156,6 +154,9 @@ struct StepReader {
     }
   }
 };
+
+// A scenario is a page of steps; its inline scene is a level at most.
+constexpr size_t kMaxScenarioBytes = 64u << 20;
 
 // Frames beyond this are a typo, not a test (about 480 years at 60 frames a second).
 constexpr double kMaxFrames = 1e12;
@@ -278,7 +279,7 @@ Scenario Scenario::fromJson(const json& doc, const std::string& file, const std:
     const std::string& k = it.key();
     bool known = k == "scene" || k == "build" || k == "dt" || k == "seed" || k == "steps" || k == "comment" ||
                  (use == Use::bench && k == "frames");
-    if (!known) fail("unknown key \"" + k + "\"");
+    if (!known) fail("unknown key " + platform::quotedName(k));
   }
   Scenario s;
   s.file = file;
@@ -327,18 +328,18 @@ Scenario Scenario::fromJson(const json& doc, const std::string& file, const std:
 }
 
 Scenario Scenario::load(const std::string& file, Use use) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ScenarioError(file + ": cannot be read");
-  std::stringstream text;
-  text << in.rdbuf();
-  json doc;
-  try {
-    doc = json::parse(text.str());
-  } catch (const json::parse_error& e) {
-    throw ScenarioError(file + ": not valid JSON: " + e.what());
-  }
+  std::string text, reason;
+  if (!platform::readTextFile(file, kMaxScenarioBytes, text, reason)) throw ScenarioError(file + ": " + reason);
   std::string base = fs::path(file).parent_path().string();
-  return fromJson(doc, file, base.empty() ? "." : base, use);
+  return fromText(text, file, base.empty() ? "." : base, use);
+}
+
+Scenario Scenario::fromText(const std::string& text, const std::string& file, const std::string& baseDir, Use use) {
+  json doc;
+  platform::JsonProblem problem;
+  // Nesting is bounded here, so that copying "value", "equals" or an inline scene stays shallow.
+  if (!platform::parseJson(text, doc, problem)) throw ScenarioError(file + ": " + problem.message);
+  return fromJson(doc, file, baseDir, use);
 }
 
 }  // namespace tools

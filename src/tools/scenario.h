@@ -10,14 +10,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json_input.h"
 #include "tools/path.h"
 
 namespace tools {
 
-// A scenario (or bench file) that cannot be run as written.
+// A scenario (or bench file) that cannot be run as written. The message quotes the file, so it
+// is made printable and cut where the file made it huge.
 class ScenarioError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ScenarioError(const std::string& message) : std::runtime_error(platform::printable(message, 2000)) {}
 };
 
 // What an expectation looks at (the value the path names, how many things it names, or whether
@@ -63,6 +65,9 @@ struct Scenario {
   enum class Use { run, bench };
   // Reads and checks the file; throws ScenarioError with the file, the step and what is wrong.
   static Scenario load(const std::string& file, Use use = Use::run);
+  // The same for the file's text, its folder given.
+  static Scenario fromText(const std::string& text, const std::string& file, const std::string& baseDir,
+                           Use use = Use::run);
   static Scenario fromJson(const nlohmann::json& doc, const std::string& file, const std::string& baseDir,
                            Use use = Use::run);
 };

@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/json_input.h"
 
 namespace ui {
 
 namespace {
 
 constexpr size_t kCrcDigits = 8;
+// Millions of events; a log larger than this is not a progress report.
+constexpr size_t kMaxLogBytes = size_t{1} << 30;
 constexpr platform::ProgressionStatus kStatuses[] = {platform::ProgressionStatus::Start,
                                                      platform::ProgressionStatus::Complete,
                                                      platform::ProgressionStatus::Fail};
@@ -102,13 +104,13 @@ EventLogContents parseEventLog(const std::string& bytes) {
 }
 
 EventLogContents readEventLog(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // Only a regular file is read, so a pipe in the log's place cannot stall the reader.
+  std::string bytes, reason;
+  if (!platform::readTextFile(path, kMaxLogBytes, bytes, reason)) {
     EventLogContents none;
     none.missing = true;
     return none;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return parseEventLog(bytes);
 }
 

@@ -35,7 +35,8 @@ const char* statusName(platform::ProgressionStatus status);
 // The line for one event, newline included.
 std::string encodeEventLine(const LoggedEvent& event);
 
-// Reads a whole log. Never throws for what the file holds.
+// Reads a whole log; one that is not a regular file (or cannot be read) is missing. Never throws
+// for what the file holds.
 EventLogContents readEventLog(const std::string& path);
 // The same for log bytes already in memory.
 EventLogContents parseEventLog(const std::string& bytes);

@@ -29,7 +29,10 @@ bool makeFolders(const std::string& dir) {
     if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
   }
   struct stat st {};
-  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (::stat(dir.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) return true;
+  errno = ENOTDIR;
+  return false;
 }
 
 // A random token for this client, so ids from different runs never meet.
@@ -68,6 +71,11 @@ std::string absoluteEnv(const char* name) {
 EventLogAnalytics::EventLogAnalytics(std::string path) : path_(std::move(path)), runToken_(makeRunToken()) {}
 
 EventLogAnalytics::~EventLogAnalytics() {
+  // The last chance to store what the disk refused so far; what still does not fit is said.
+  flushPending();
+  if (!pending_.empty() && !path_.empty())
+    std::fprintf(stderr, "phalanx: %zu progress event%s could not be stored in the event log %s and %s lost\n",
+                 pending_.size(), pending_.size() == 1 ? "" : "s", path_.c_str(), pending_.size() == 1 ? "is" : "are");
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -76,23 +84,34 @@ void EventLogAnalytics::initialize() { open(); }
 bool EventLogAnalytics::open() {
   if (fd_ >= 0) return true;
   if (path_.empty() || openFailed_) return false;
+  auto refuse = [this](const char* what, const std::string& why) {
+    std::fprintf(stderr, "phalanx: %s %s: %s; events stay in memory\n", what, path_.c_str(), why.c_str());
+    openFailed_ = true;
+    return false;
+  };
   const size_t slash = path_.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !makeFolders(path_.substr(0, slash))) {
-    std::fprintf(stderr, "phalanx: cannot make the folder of the event log %s: %s; events stay in memory\n",
-                 path_.c_str(), std::strerror(errno));
-    openFailed_ = true;
-    return false;
-  }
-  // Not through a link someone else placed, and private to the user.
-  fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd_ < 0) {
-    std::fprintf(stderr, "phalanx: cannot open the event log %s: %s; events stay in memory\n", path_.c_str(),
-                 std::strerror(errno));
-    openFailed_ = true;
-    return false;
-  }
-  // A game killed while writing leaves half a line; the next line must not be glued to it.
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+  if (!makeFolders(folder)) return refuse("cannot make the folder of the event log", std::strerror(errno));
+  // The log's own folder is opened without following a link, and the log is opened inside it, so
+  // that a link placed at either leads nowhere else.
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0)
+    return refuse("cannot open the folder of the event log",
+                  errno == ELOOP || errno == ENOTDIR ? "it is a link, not a folder" : std::strerror(errno));
+  // Non-blocking, so that a pipe in the log's place cannot stall the game; private to the user.
+  fd_ = ::openat(dirFd, name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  const int openError = errno;
+  ::close(dirFd);
+  if (fd_ < 0) return refuse("cannot open the event log", std::strerror(openError));
   struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    return refuse("cannot use the event log", "it is not a regular file");
+  }
+  ::fcntl(fd_, F_SETFL, O_APPEND);  // writes to a regular file wait for the disk as usual
+  // A game killed while writing leaves half a line; the next line must not be glued to it.
   char last = '\n';
   if (::fstat(fd_, &st) == 0 && st.st_size > 0 && ::pread(fd_, &last, 1, st.st_size - 1) != 1) last = 0;
   tornTail_ = last != '\n';
@@ -115,6 +134,7 @@ bool EventLogAnalytics::writeAll(const std::string& bytes) {
 
 void EventLogAnalytics::flushPending() {
   if (!open()) return;
+  const size_t waiting = pending_.size();
   while (!pending_.empty()) {
     // Each line goes in one write, so that two games sharing the log never interleave inside one.
     const std::string bytes = (tornTail_ ? "\n" : "") + pending_.front();
@@ -122,15 +142,29 @@ void EventLogAnalytics::flushPending() {
     tornTail_ = false;
     if (!writeAll(bytes)) {
       tornTail_ = tornTail_ || wasTorn;
+      reportStoreFailure(std::strerror(errno));
       return;
     }
-    if (::fsync(fd_) != 0 && errno != EINVAL) {
-      // Written but perhaps not on disk; the line stays queued, and a repeat of it is harmless:
-      // the reader keeps one event per id.
+    // Written but perhaps not on disk: the line stays queued, and a repeat of it is harmless, as
+    // the reader keeps one event per id.
+    if (::fsync(fd_) != 0) {
+      reportStoreFailure(std::strerror(errno));
       return;
     }
     pending_.erase(pending_.begin());
   }
+  if (storeFailing_) {
+    std::fprintf(stderr, "phalanx: the event log %s is written again (%zu event%s stored)\n", path_.c_str(),
+                 waiting, waiting == 1 ? "" : "s");
+    storeFailing_ = false;
+  }
+}
+
+void EventLogAnalytics::reportStoreFailure(const char* why) {
+  if (storeFailing_) return;  // said once until the log is written again
+  storeFailing_ = true;
+  std::fprintf(stderr, "phalanx: progress events could not be stored in the event log %s: %s; they are kept and "
+               "written when the disk allows\n", path_.c_str(), why);
 }
 
 std::string EventLogAnalytics::nextId() { return runToken_ + "-" + std::to_string(++sequence_); }
@@ -156,6 +190,12 @@ std::string defaultEventLogPath() {
   return folder.empty() ? folder : folder + "/" + kLogName;
 }
 
-void useEventLogAnalytics() { platform::setAnalytics(std::make_unique<EventLogAnalytics>(defaultEventLogPath())); }
+void useEventLogAnalytics() {
+  const std::string path = defaultEventLogPath();
+  if (path.empty())
+    std::fprintf(stderr, "phalanx: neither XDG_DATA_HOME nor HOME names an absolute folder, so progress events are "
+                 "kept in memory only\n");
+  platform::setAnalytics(std::make_unique<EventLogAnalytics>(path));
+}
 
 }  // namespace ui

@@ -19,10 +19,13 @@ class EventLogAnalytics : public platform::AnalyticsClient {
   EventLogAnalytics(const EventLogAnalytics&) = delete;
   EventLogAnalytics& operator=(const EventLogAnalytics&) = delete;
 
-  // Opens the log (making its folders); a second call changes nothing.
+  // Opens the log (making its folders); a second call changes nothing. Only a regular file is
+  // used, and neither the log nor its own folder is followed through a link.
   void initialize() override;
   // Appends the event and syncs it to disk; opens the log first if initialize() has not run. An
-  // event the disk refuses stays queued and is written before the next one.
+  // event the disk refuses (a full disk, a failed sync) stays queued and is written before the
+  // next one; the failure is said once on standard error, and so is the recovery. At destruction
+  // a last attempt is made, and the number of events still not stored is said.
   void sendProgressionEvent(platform::ProgressionStatus status, const std::string& text) override;
   std::vector<platform::ProgressionEvent> sentEvents() const override { return sent_; }
 
@@ -34,11 +37,13 @@ class EventLogAnalytics : public platform::AnalyticsClient {
   bool open();
   bool writeAll(const std::string& bytes);
   void flushPending();
+  void reportStoreFailure(const char* why);
   std::string nextId();
 
   std::string path_;
   int fd_ = -1;
-  bool openFailed_ = false;  // reported once
+  bool openFailed_ = false;    // reported once
+  bool storeFailing_ = false;  // the last write or sync failed; reported once
   bool tornTail_ = false;    // the file does not end with a whole line
   std::string runToken_;
   uint64_t sequence_ = 0;
@@ -53,8 +58,9 @@ std::string defaultEventLogPath();
 // when neither variable holds an absolute path.
 std::string gameDataFolder();
 
-// Makes an EventLogAnalytics on the default path the process's client. The apps call it at
-// start-up; tests and scenario runs keep the recording client.
+// Makes an EventLogAnalytics on the default path the process's client, saying so when there is
+// no folder for it and events stay in memory. The apps call it at start-up; tests and scenario
+// runs keep the recording client.
 void useEventLogAnalytics();
 
 }  // namespace ui

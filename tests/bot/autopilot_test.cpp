@@ -85,3 +85,15 @@ TEST(RandomPilot, SteersTheSameForTheSameSeed) {
 }
 
 }  // namespace
+
+TEST_F(AutopilotTest, ValuesAHugeMultiplicationGateWithoutOverflow) {
+  // Code may set any factor (the loader keeps level files within the formation); the valuation
+  // of soldiers x (factor - 1) must be taken wide, not overflow.
+  auto* right = engine.findIncludingInactive("Gates/Right")->getComponent<feature_gate::Gate>();
+  right->mathematicalOperation = feature_gate::OPERATION::MULTIPLICATION;
+  right->quantityToAdd = 2147483647;
+  bot::Autopilot pilot(bot::Mode::lookahead, 1);
+  playTo(pilot, 35);
+  EXPECT_TRUE(right->hasBeenActivated) << "the huge factor is the better gate";
+  EXPECT_GT(army().currentActiveChildren, 100) << "and all but fills the formation";
+}

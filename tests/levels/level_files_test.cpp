@@ -79,6 +79,25 @@ TEST_F(LevelFiles, BrokenCopiesOfLevelOneAreRefused) {
       {"an unknown template",
        [](json& l) { object(l, "Enemies1")["template"] = "EnemyArmee"; },
        "object 'Enemies1', field 'template': "},
+      // Values that once validated but leave nothing sensible to play.
+      {"a gate adding more soldiers than a formation holds",
+       [](json& l) { object(l, "Gates1")["children"][0]["components"][0]["quantityToAdd"] = 2147483647; },
+       "object 'Gates1/Left', field 'Gate.quantityToAdd': must lie within -127 ... 127"},
+      {"a gate taking away more than a formation holds",
+       [](json& l) { object(l, "Gates1")["children"][0]["components"][0]["quantityToAdd"] = -2147483648LL; },
+       "field 'Gate.quantityToAdd': must lie within -127 ... 127"},
+      {"an army starting with more soldiers than its pool",
+       [](json& l) { component(object(l, "TargetPlayerFlock"), "CrowdPositioner")["aliveStart"] = 100000; },
+       "object 'TargetPlayerFlock', field 'CrowdPositioner.aliveStart': must lie within 0 ... "},
+      {"a position far beyond the track",
+       [](json& l) { object(l, "Gates1")["position"] = {0, 0, 3e38}; },
+       "object 'Gates1', field 'position': each number must lie within -100000 ... 100000"},
+      {"a scale far beyond the track",
+       [](json& l) { object(l, "Gates1")["scale"] = {3e38, 1, 1}; },
+       "object 'Gates1', field 'scale': each number must lie within -100000 ... 100000"},
+      {"a duplicate key leaving the scene empty",
+       [](json& l) { l["objects "] = json::array(); },  // renamed to a second "objects" below
+       "duplicate key \"objects\" in the top-level object"},
   };
   std::ifstream in(kLevels / "level1.json");
   const json good = json::parse(in);
@@ -90,7 +109,10 @@ TEST_F(LevelFiles, BrokenCopiesOfLevelOneAreRefused) {
     json level = good;
     b.apply(level);
     const fs::path file = dir / "level1.json";
-    std::ofstream(file) << level.dump(1);
+    std::string text = level.dump(1);
+    // JSON values cannot hold a key twice; the text of the file can.
+    if (size_t at = text.find("\"objects \""); at != std::string::npos) text.replace(at, 10, "\"objects\"");
+    std::ofstream(file) << text;
     const std::string problems = problemsOf(file);
     EXPECT_NE(problems.find(b.message), std::string::npos) << b.what << "; the loader said:\n" << problems;
   }

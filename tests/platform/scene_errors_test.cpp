@@ -1,7 +1,11 @@
 // Broken scene files: each is refused whole, with a message naming the file, the object path and
 // the field, and nothing of it reaches the engine.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -99,7 +103,7 @@ const std::vector<BrokenCase>& brokenCases() {
        {"field 'Probe.prefab'", "no template named \"Ghost\""}},
       {"template cycle",
        R"({"format": 1, "templates": {"P": {"template": "Q"}, "Q": {"children": [{"template": "P"}]}}})",
-       {"field 'template'", "template cycle: P -> Q -> P"}},
+       {"field 'template'", "template cycle: \"P\" -> \"Q\" -> \"P\""}},
       {"template named inside", R"({"format": 1, "templates": {"T": {"name": "Other"}}})",
        {"object 'template T'", "field 'name'", "named by its key"}},
       {"unknown material", withProbe(R"("material": "gold")"), {"field 'Probe.material'", "unknown material \"gold\""}},
@@ -118,6 +122,20 @@ const std::vector<BrokenCase>& brokenCases() {
        {"bad_template.json: object 'template Soldier/Hand', field 'Marker.vale'", "did you mean \"value\""}},
       {"objects in an include", R"({"format": 1, "include": ["with_objects.json"]})",
        {"with_objects.json: field 'objects'", "belong in the scene"}},
+      {"include climbing out of the level's folders", R"({"format": 1, "include": ["../../../../../../../../etc/passwd"]})",
+       {"inline.json: field 'include'", "\"../../../../../../../../etc/passwd\" is outside the folders an include may read"}},
+      {"duplicate key at the top", R"({"format": 1, "objects": [{"name": "A"}], "objects": []})",
+       {"inline.json: ", "duplicate key \"objects\" in the top-level object"}},
+      {"duplicate key in a component",
+       withObject(R"({"name": "A", "components": [{"type": "Probe", "count": 1, "count": 2}]})"),
+       {"inline.json: ", "duplicate key \"count\" in the object at objects[0].components[0]"}},
+      {"number too large for the parser", "{\"format\": 1,\n \"objects\": [{\"position\": [1e999, 0, 0]}]}",
+       {"inline.json: invalid JSON at line 2, column 28: number overflow"}},
+      {"position beyond the level", withObject(R"({"name": "A", "position": [3e38, 0, 0]})"),
+       {"object 'A'", "field 'position'", "within -100000 ... 100000"}},
+      {"scale beyond the level", withObject(R"({"name": "A", "scale": [1, -100001, 1]})"),
+       {"object 'A'", "field 'scale'", "within -100000 ... 100000"}},
+      {"control characters in a key", "{\"format\": 1, \"a\\u001b[2J\": 1}", {"field 'a\\x1B[2J'", "unknown key"}},
   };
   return cases;
 }
@@ -209,14 +227,16 @@ TEST_F(SceneErrorsTest, ProblemInATemplateIsReportedOnceWhereItIsWritten) {
 }
 
 TEST_F(SceneErrorsTest, PathologicalFilesAreRefusedWithoutCrashing) {
-  // Children nested far deeper than any level.
-  std::string deep;
-  for (int i = 0; i < 5000; ++i) deep += R"({"name": "n", "children": [)";
-  deep += "{}";
-  for (int i = 0; i < 5000; ++i) deep += "]}";
-  // A value nested deep enough to overflow a recursive printer.
-  std::string deepValue(100000, '[');
-  deepValue += std::string(100000, ']');
+  // Children nested deeper than any level, and so deep that the JSON alone is refused.
+  auto nestedChildren = [](int depth) {
+    std::string deep;
+    for (int i = 0; i < depth; ++i) deep += R"({"name": "n", "children": [)";
+    deep += "{}";
+    for (int i = 0; i < depth; ++i) deep += "]}";
+    return deep;
+  };
+  // Values nested deep enough to overflow a recursive printer, and a recursive copy.
+  auto nestedList = [](int depth) { return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']'); };
   // Templates that multiply: each holds ten copies of the next, a million objects in all.
   std::string multiply = R"({"format": 1, "templates": {)";
   for (int level = 0; level < 6; ++level) {
@@ -227,10 +247,13 @@ TEST_F(SceneErrorsTest, PathologicalFilesAreRefusedWithoutCrashing) {
   multiply += R"("T6": {}}, "objects": [{"template": "T0"}]})";
 
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {withObject(deep), "nest more than 100 levels"},
-      {withProbe("\"count\": " + deepValue), "a deeply nested list"},
+      {withObject(nestedChildren(150)), "nest more than 100 levels"},
+      {withObject(nestedChildren(5000)), "JSON nests more than 512 lists and objects deep"},
+      {withProbe("\"count\": " + nestedList(300)), "a deeply nested list"},
+      {withProbe("\"count\": " + nestedList(100000)), "JSON nests more than 512 lists and objects deep"},
       {multiply, "more than 200000 objects"},
-      {std::string("{\"format\": 1, \"name\": \"\xff\"}"), "invalid JSON"},
+      // Bytes that are not UTF-8 are refused, and shown escaped.
+      {std::string("{\"format\": 1, \"name\": \"\xff\"}"), "ill-formed UTF-8 byte; last read: '\"\\xFF'"},
       {"", "invalid JSON at line 1"},
   };
   for (const auto& [text, expected] : cases) {
@@ -250,4 +273,89 @@ TEST_F(SceneErrorsTest, MissingOrUnreadableFiles) {
     EXPECT_NE(errors[0].message.find(path == kBroken ? "not a regular file" : "file not found"), std::string::npos)
         << errors[0].text();
   }
+}
+
+// What the file system does to a level or its includes: each failure is a refusal naming the file
+// (and for an include, the including file and field) and the reason.
+class SceneFilesTest : public SceneErrorsTest {
+ protected:
+  void SetUp() override {
+    SceneErrorsTest::SetUp();
+    dir = std::filesystem::temp_directory_path() / ("phalanx-scene-files-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "sub");
+    ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("loop.json", dir / "loop.json");
+    std::filesystem::create_symlink("/etc/hostname", dir / "outside.json");
+    write("palette.json", R"({"format": 1, "materials": {"steel": {"color": "#C8CCD4"}}})");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+  }
+  std::vector<LoadError> loadFileAt(const std::string& path) {
+    std::vector<LoadError> errors;
+    EXPECT_FALSE(SceneLoader(engine).loadFile(path, errors)) << path;
+    return errors;
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(SceneFilesTest, UnreadableScenesAreRefusedWithTheReason) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/proc/self/mem", "/proc/self/mem: cannot be read: Input/output error"},
+      {"/dev/null", "/dev/null: not a regular file: it is a device"},
+      {(dir / "pipe.json").string(), "pipe.json: not a regular file: it is a pipe"},
+      {(dir / "sub").string(), "sub: not a regular file: it is a folder"},
+      {(dir / "loop.json").string(), "loop.json: cannot be opened: Too many levels of symbolic links"},
+  };
+  for (const auto& [path, expected] : cases) {
+    const std::vector<LoadError> errors = loadFileAt(path);
+    EXPECT_TRUE(reported(errors, {expected})) << expected << "; got:\n" << joined(errors);
+  }
+}
+
+TEST_F(SceneFilesTest, UnreadableIncludesNameTheIncludingFileAndTheReason) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"sub", "\"sub\" (" + (dir / "sub").string() + "): not a regular file: it is a folder"},
+      {"pipe.json", "\"pipe.json\" (" + (dir / "pipe.json").string() + "): not a regular file: it is a pipe"},
+      {"loop.json", "\"loop.json\" (" + (dir / "loop.json").string() + "): cannot be opened: Too many levels"},
+      // A link inside the level's folder that leads out of it is as far out as its target.
+      {"outside.json", "\"outside.json\" is outside the folders an include may read"},
+      {"sub/../../x.json", "is outside the folders an include may read"},
+  };
+  for (const auto& [include, expected] : cases) {
+    write("level.json", R"({"format": 1, "include": [")" + include + R"("]})");
+    const std::vector<LoadError> errors = loadFileAt((dir / "level.json").string());
+    EXPECT_TRUE(reported(errors, {"level.json: field 'include': ", expected})) << expected << "; got:\n" << joined(errors);
+  }
+  // Inside the folder tree an include is read as before.
+  write("sub/level.json", R"({"format": 1, "include": ["../palette.json"], "objects": []})");
+  std::vector<LoadError> errors;
+  EXPECT_FALSE(SceneLoader(engine).loadFile((dir / "sub/level.json").string(), errors)) << "climbs above its own folder";
+  write("level.json", R"({"format": 1, "include": ["palette.json"], "objects": []})");
+  errors.clear();
+  EXPECT_TRUE(SceneLoader(engine).loadFile((dir / "level.json").string(), errors)) << joined(errors);
+}
+
+TEST_F(SceneFilesTest, ALevelReachesTheSharedTemplatesFolderBesideItsParent) {
+  // levels/level1.json reads templates/…; a level in levels/extra/ reads ../templates/… the same way.
+  std::filesystem::create_directories(dir / "templates");
+  std::filesystem::create_directories(dir / "extra");
+  write("templates/palette.json", R"({"format": 1, "materials": {"wood": {"color": "#8B5A2B"}}})");
+  write("extra/level.json", R"({"format": 1, "include": ["../templates/palette.json"], "objects": []})");
+  std::vector<LoadError> errors;
+  EXPECT_TRUE(SceneLoader(engine).loadFile((dir / "extra/level.json").string(), errors)) << joined(errors);
+}
+
+TEST_F(SceneErrorsTest, AHugeUnknownKeyIsCutAndGetsNoSuggestion) {
+  // Ten megabytes of key: comparing it with every known key used to take gigabytes.
+  const std::string key(10'000'000, 'x');
+  std::vector<LoadError> errors;
+  EXPECT_FALSE(load(withObject(R"({"name": "A", ")" + key + R"(": 1})"), errors));
+  ASSERT_EQ(errors.size(), 1u);
+  const std::string text = errors[0].text();
+  EXPECT_LT(text.size(), 600u) << text.substr(0, 600);
+  EXPECT_NE(text.find("xxx...': unknown key"), std::string::npos) << text.substr(0, 600);
+  EXPECT_EQ(text.find("did you mean"), std::string::npos);
 }

@@ -1,6 +1,9 @@
 // Scenario files are checked whole before anything runs; expectations and bench statistics.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "test_components.h"
 #include "tools/bench.h"
 #include "tools/scenario.h"
@@ -123,8 +126,39 @@ TEST(ScenarioFile, UnreadableOrBrokenFiles) {
     Scenario::load(std::string(PHALANX_TEST_DATA) + "/tools/data/broken.json");
     ADD_FAILURE();
   } catch (const ScenarioError& e) {
-    EXPECT_NE(std::string(e.what()).find("not valid JSON"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("invalid JSON at line 1, column"), std::string::npos) << e.what();
   }
+}
+
+TEST(ScenarioFile, DeeplyNestedValuesAreRefusedWithAMessage) {
+  // Copying such a value recursed once per level, deep enough to overflow the stack.
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  const std::vector<std::string> cases = {
+      R"({"scene": "a.json", "steps": [{"set": "A/Probe.count", "value": )" + deep + "}]}",
+      R"({"scene": "a.json", "steps": [{"expect": "A/Probe.count", "equals": )" + deep + "}]}",
+      R"({"scene": "a.json", "steps": [{"call": "A/Probe.go", "args": )" + deep + "}]}",
+      R"({"scene": {"format": 1, "objects": )" + deep + R"(}, "steps": []})",
+  };
+  const std::string file = ::testing::TempDir() + "deep.scenario.json";
+  for (const std::string& text : cases) {
+    std::ofstream(file) << text;
+    try {
+      Scenario::load(file);
+      ADD_FAILURE() << text.substr(0, 60);
+    } catch (const ScenarioError& e) {
+      EXPECT_NE(std::string(e.what()).find("deep.scenario.json: JSON nests more than 512 lists and objects deep"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+  std::remove(file.c_str());
+}
+
+TEST(ScenarioFile, MessagesQuoteWhatTheFileSaysPrintably) {
+  const std::string hugeKey(1'000'000, 'k');
+  const std::string message = errorOf(json::parse("{\"scene\": \"a\", \"steps\": [], \"\\u001b[2J" + hugeKey + "\": 1}"));
+  EXPECT_NE(message.find("unknown key \"\\x1B[2Jkkk"), std::string::npos) << message.substr(0, 200);
+  EXPECT_LT(message.size(), 200u);
 }
 
 TEST(Match, EqualsNearContains) {

@@ -2,8 +2,12 @@
 // damaged anywhere read up to its last good event, without loss before it and without repeats.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
@@ -212,6 +216,128 @@ TEST_F(EventLog, AnUnwritablePlaceKeepsEventsInMemoryWithoutFailingTheGame) {
     EXPECT_EQ(client.pendingCount(), 1u);
   }
   EXPECT_EQ(slurp(dir / "elsewhere.txt"), "keep");
+}
+
+// How often `fragment` appears in `text`.
+size_t occurrences(const std::string& text, const std::string& fragment) {
+  size_t n = 0;
+  for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(EventLog, OnlyARegularFileInAFolderThatIsNoLinkIsUsed) {
+  // A pipe in the log's place would block the game once full and cannot be synced; a link in
+  // place of the data folder would lead the log anywhere.
+  fs::create_directories(dir / "pipe" / "phalanx");
+  ASSERT_EQ(::mkfifo((dir / "pipe" / "phalanx" / "events.log").c_str(), 0600), 0);
+  fs::create_directories(dir / "link");
+  fs::create_directories(dir / "elsewhere");
+  fs::create_directory_symlink(dir / "elsewhere", dir / "link" / "phalanx");
+  const std::vector<std::pair<fs::path, std::string>> cases = {
+      {dir / "pipe" / "phalanx" / "events.log", "it is not a regular file"},
+      {dir / "link" / "phalanx" / "events.log", "it is a link, not a folder"},
+  };
+  for (const auto& [path, reason] : cases) {
+    SCOPED_TRACE(path.string());
+    ::testing::internal::CaptureStderr();
+    {
+      EventLogAnalytics client(path.string());
+      for (int i = 0; i < 3; ++i) client.sendProgressionEvent(ProgressionStatus::Complete, "Level: 1");
+      EXPECT_EQ(client.pendingCount(), 3u) << "no event may count as stored";
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(said, reason), 1u) << said;
+    EXPECT_EQ(occurrences(said, "3 progress events could not be stored"), 1u) << said;
+  }
+  EXPECT_FALSE(fs::exists(dir / "elsewhere" / "events.log"));
+  EXPECT_TRUE(readEventLog(cases[0].first.string()).missing) << "the reader does not wait on the pipe either";
+}
+
+// Standard error into a pipe while it lives (unlike a capture file, a pipe is not held to the
+// file-size limit the full-disk test sets).
+class StderrPipe {
+ public:
+  StderrPipe() {
+    EXPECT_EQ(::pipe(fds_), 0);
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    ::dup2(fds_[1], 2);
+  }
+  std::string finish() {
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    ::close(fds_[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds_[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    ::close(fds_[0]);
+    return text;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+  int saved_ = -1;
+};
+
+TEST_F(EventLog, AFullDiskIsSaidOnceRetriedAndCountedAtExit) {
+  // The disk is made "full" by a limit on file size (writes past it fail), which needs no
+  // privileges and touches nothing outside this process.
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto limitFileSize = [&](rlim_t bytes) {
+    struct rlimit l = saved;
+    l.rlim_cur = std::min(bytes, saved.rlim_max);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &l), 0);
+  };
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+
+  StderrPipe err;
+  {
+    EventLogAnalytics client(log.string());
+    client.sendProgressionEvent(ProgressionStatus::Start, "Level: 1");
+    limitFileSize(static_cast<rlim_t>(fs::file_size(log)));
+    client.sendProgressionEvent(ProgressionStatus::Complete, "Level: 1");
+    client.sendProgressionEvent(ProgressionStatus::Start, "Level: 2");
+    EXPECT_EQ(client.pendingCount(), 2u);
+    limitFileSize(saved.rlim_cur);  // space again: the next send writes what waited, in order
+    client.sendProgressionEvent(ProgressionStatus::Fail, "Level: 2");
+    EXPECT_EQ(client.pendingCount(), 0u);
+    EXPECT_EQ(texts(readEventLog(log.string())), (std::vector<std::string>{"Level: 1", "Level: 1", "Level: 2", "Level: 2"}));
+    limitFileSize(static_cast<rlim_t>(fs::file_size(log)));
+    client.sendProgressionEvent(ProgressionStatus::Start, "Level: 3");
+    client.sendProgressionEvent(ProgressionStatus::Complete, "Level: 3");
+  }  // the game ends with the disk still full
+  limitFileSize(saved.rlim_cur);
+  std::signal(SIGXFSZ, previous);
+  const std::string said = err.finish();
+  EXPECT_EQ(occurrences(said, "could not be stored in the event log " + log.string() + ": File too large"), 2u)
+      << "once for each time the disk filled:\n" << said;
+  EXPECT_EQ(occurrences(said, "is written again (3 events stored)"), 1u) << said;
+  EXPECT_EQ(occurrences(said, "2 progress events could not be stored in the event log " + log.string() + " and are lost"),
+            1u) << said;
+  EXPECT_EQ(readEventLog(log.string()).events.size(), 4u);
+}
+
+TEST_F(EventLog, WithoutADataFolderTheGameSaysEventsStayInMemory) {
+  const char* savedXdg = std::getenv("XDG_DATA_HOME");
+  const char* savedHome = std::getenv("HOME");
+  const std::optional<std::string> xdg0 = savedXdg ? std::optional<std::string>(savedXdg) : std::nullopt;
+  const std::optional<std::string> home0 = savedHome ? std::optional<std::string>(savedHome) : std::nullopt;
+  ::unsetenv("XDG_DATA_HOME");
+  ::setenv("HOME", "relative/home", 1);
+  ::testing::internal::CaptureStderr();
+  ui::useEventLogAnalytics();
+  for (int i = 0; i < 3; ++i) platform::analytics().sendProgressionEvent(ProgressionStatus::Complete, "Level: 1");
+  const std::vector<platform::ProgressionEvent> kept = platform::analytics().sentEvents();
+  platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  if (xdg0) ::setenv("XDG_DATA_HOME", xdg0->c_str(), 1);
+  if (home0) ::setenv("HOME", home0->c_str(), 1);
+  else ::unsetenv("HOME");
+  EXPECT_EQ(kept.size(), 3u);
+  EXPECT_EQ(occurrences(said, "neither XDG_DATA_HOME nor HOME names an absolute folder"), 1u) << said;
+  EXPECT_EQ(occurrences(said, "phalanx:"), 1u) << said;
 }
 
 }  // namespace
