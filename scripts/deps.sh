@@ -7,6 +7,8 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libstb-dev
+  # The game's text face: the renderer's, and the one phalanx-sim writes its pictures in.
+  fonts-dejavu-core
   emscripten
 )
 # Extra package sets, e.g. PHALANX_DEPS_EXTRA="window" from the play target.

@@ -152,7 +152,7 @@ bool App::start(const Options& options, std::string& error) {
   // Measured runs go as fast as they can; play follows the display.
   if (!window_.open(options_.width, options_.height, "Phalanx", options_.frames == 0, error)) return false;
   std::string fontError;
-  if (!font_.load(platform::gl::defaultFontPath(), fontError))
+  if (!font_.load(platform::font::defaultFontPath(), fontError))
     std::fprintf(stderr, "phalanx: %s; text will not show\n", fontError.c_str());
   if (!renderer_.init(font_, error)) return false;
   // A replay draws once per shown frame however many recorded frames it runs.

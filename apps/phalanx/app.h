@@ -13,7 +13,7 @@
 #include "platform/audio/audio.h"
 #include "platform/engine.h"
 #include "platform/gl/draw_list.h"
-#include "platform/gl/font.h"
+#include "platform/font/font.h"
 #include "platform/gl/renderer.h"
 #include "platform/gl/scene_drawer.h"
 #include "platform/window/window.h"
@@ -94,7 +94,7 @@ class App {
   Options options_;
   platform::Engine engine_;
   platform::window::Window window_;
-  platform::gl::Font font_;
+  platform::font::Font font_;
   platform::gl::Renderer renderer_;
   platform::gl::SceneDrawer drawer_{font_};
   platform::gl::DrawList list_;

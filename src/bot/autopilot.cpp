@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "bot/lookahead.h"
 #include "crowd/target_movement.h"
 #include "platform/input.h"
 
@@ -28,10 +27,10 @@ void Autopilot::steer(platform::Engine& engine) {
   input.setScriptedJoystick(true, horizontal_, 0);
 }
 
-float Autopilot::lookahead(platform::Engine& engine) const {
+float Autopilot::lookahead(platform::Engine& engine) {
   const crowd::TargetMovement* leader = crowd::TargetMovement::instance.get();
   if (!leader) return 0;
-  const std::optional<float> target = lookaheadTarget(engine);
+  const std::optional<float> target = lookahead_.target(engine);
   if (!target) return 0;
   return std::clamp((*target - leader->transform().position().x) * kSteerGain, -1.0f, 1.0f);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "bot/lookahead.h"
 #include "platform/engine.h"
 #include "platform/random.h"
 
@@ -26,10 +27,11 @@ class Autopilot {
   float lastHorizontal() const { return horizontal_; }
 
  private:
-  float lookahead(platform::Engine& engine) const;
+  float lookahead(platform::Engine& engine);
   float randomSwerve(platform::Engine& engine);
 
   Mode mode_;
+  Lookahead lookahead_;
   platform::Random random_;
   bool started_ = false;
   float horizontal_ = 0;

@@ -18,6 +18,7 @@
 
 namespace bot {
 
+
 namespace {
 
 using feature_gate::OPERATION;
@@ -76,25 +77,26 @@ struct GateView {
   float x = 0, z = 0, value = 0;
 };
 
-std::vector<GateView> waitingGates(platform::Engine& engine, const Army& army) {
+using Watched = Lookahead::Watched;
+
+std::vector<GateView> waitingGates(const std::vector<Watched>& scene, const Army& army) {
   std::vector<GateView> out;
-  engine.visitScene([&](GameObject& go) {
-    if (!go.activeInHierarchy()) return true;
-    const platform::Vector3 p = go.transform().position();
-    if (auto* g = go.getComponent<feature_gate::Gate>(); g && !g->hasBeenActivated)
-      out.push_back({&go, g->sideGate.get(), p.x, p.z,
+  for (const Watched& w : scene) {
+    if (!w.object->activeInHierarchy()) continue;
+    const platform::Vector3 p = w.object->transform().position();
+    if (auto* g = w.gate; g && !g->hasBeenActivated)
+      out.push_back({w.object, g->sideGate.get(), p.x, p.z,
                      gateValue(army, g->mathematicalOperation, g->quantityToAdd, g->weaponToAdd)});
-    if (auto* g = go.getComponent<gates::OldGate>(); g && !g->hasBeenActivated)
-      out.push_back({&go, g->sideGate.get(), p.x, p.z,
+    if (auto* g = w.oldGate; g && !g->hasBeenActivated)
+      out.push_back({w.object, g->sideGate.get(), p.x, p.z,
                      gateValue(army, g->mathematicalOperation, g->quantityToAdd, g->weaponToAdd)});
-    return true;
-  });
+  }
   return out;
 }
 
 // The better gate of the nearest pair ahead.
-std::optional<float> gateTarget(platform::Engine& engine, const Army& army) {
-  const std::vector<GateView> all = waitingGates(engine, army);
+std::optional<float> gateTarget(const std::vector<Watched>& scene, const Army& army) {
+  const std::vector<GateView> all = waitingGates(scene, army);
   const GateView* nearest = nullptr;
   for (const GateView& g : all)
     if (g.z > army.z - 1.0f && g.z - army.z < kGateHorizon && (!nearest || g.z < nearest->z)) nearest = &g;
@@ -133,15 +135,16 @@ const GameObject* branchOf(const gates::Bifurcation& marker) {
   return nullptr;
 }
 
-std::optional<float> forkTarget(platform::Engine& engine, const Army& army) {
+std::optional<float> forkTarget(const std::vector<Watched>& scene, const Army& army) {
   const gates::Bifurcation* best = nullptr;
   float bestValue = 0, bestZ = 0;
-  engine.visitScene([&](GameObject& go) {
-    if (!go.activeInHierarchy()) return true;
-    auto* marker = go.getComponent<gates::Bifurcation>();
-    if (!marker || marker->hasBeenActivated || marker->isFinishLine) return true;
+  for (const Watched& w : scene) {
+    const GameObject& go = *w.object;
+    if (!go.activeInHierarchy()) continue;
+    auto* marker = w.fork;
+    if (!marker || marker->hasBeenActivated || marker->isFinishLine) continue;
     const float z = go.transform().position().z;
-    if (z < army.z - 1.0f || z - army.z > kForkHorizon) return true;
+    if (z < army.z - 1.0f || z - army.z > kForkHorizon) continue;
     const GameObject* branch = branchOf(*marker);
     const float value = branch ? branchValue(*branch, army) : 0.0f;
     if (!best || z < bestZ - 1.0f || (std::fabs(z - bestZ) <= 1.0f && value > bestValue)) {
@@ -149,27 +152,25 @@ std::optional<float> forkTarget(platform::Engine& engine, const Army& army) {
       bestValue = value;
       bestZ = z;
     }
-    return true;
-  });
+  }
   if (!best) return std::nullopt;
   return best->transform().position().x;
 }
 
-std::optional<float> coinTarget(platform::Engine& engine, const Army& army) {
+std::optional<float> coinTarget(const std::vector<Watched>& scene, const Army& army) {
   std::optional<float> target;
   float nearestZ = 0;
-  engine.visitScene([&](GameObject& go) {
-    if (!go.activeInHierarchy()) return true;
-    auto* coin = go.getComponent<ui::CoinController>();
-    if (!coin || coin->goUp || !coin->isActiveAndEnabled()) return true;
-    const platform::Vector3 p = go.transform().position();
-    if (p.z < army.z || p.z - army.z > kCoinHorizon) return true;
+  for (const Watched& w : scene) {
+    if (!w.object->activeInHierarchy()) continue;
+    auto* coin = w.coin;
+    if (!coin || coin->goUp || !coin->isActiveAndEnabled()) continue;
+    const platform::Vector3 p = w.object->transform().position();
+    if (p.z < army.z || p.z - army.z > kCoinHorizon) continue;
     if (!target || p.z < nearestZ) {
       target = p.x;
       nearestZ = p.z;
     }
-    return true;
-  });
+  }
   return target;
 }
 
@@ -203,20 +204,20 @@ std::optional<Danger> volumeOf(const GameObject& trap) {
   return Danger{x - half, x + half};
 }
 
-std::vector<Danger> dangersAhead(platform::Engine& engine, const Army& army) {
+std::vector<Danger> dangersAhead(const std::vector<Watched>& scene, const Army& army) {
   std::vector<Danger> out;
-  engine.visitScene([&](GameObject& go) {
-    if (!go.activeInHierarchy()) return true;
+  for (const Watched& w : scene) {
+    const GameObject& go = *w.object;
+    if (!go.activeInHierarchy()) continue;
     const platform::Vector3 p = go.transform().position();
-    if (p.z < army.z - 3.0f || p.z - army.z > kHazardHorizon) return true;
-    if (go.getComponent<traps::SwingingAxe>() || go.getComponent<traps::Fan>()) {
+    if (p.z < army.z - 3.0f || p.z - army.z > kHazardHorizon) continue;
+    if (w.sweeps) {
       const float r = sweepReach(go);
       out.push_back({p.x - r, p.x + r});
     }
-    if (auto* s = go.getComponent<traps::StalactiteTrap>(); s && s->arrowsAmount > 0)
+    if (auto* s = w.stalactite; s && s->arrowsAmount > 0)
       if (auto d = volumeOf(go)) out.push_back(*d);
-    return true;
-  });
+  }
   return out;
 }
 
@@ -241,7 +242,19 @@ float clearOf(float want, const std::vector<Danger>& dangers, const Army& army) 
 
 }  // namespace
 
-std::optional<float> lookaheadTarget(platform::Engine& engine) {
+Lookahead::Lookahead()
+    : watched_([](GameObject& go, std::vector<Watched>& out) {
+        Watched w{&go,
+                  go.getComponent<feature_gate::Gate>(),
+                  go.getComponent<gates::OldGate>(),
+                  go.getComponent<gates::Bifurcation>(),
+                  go.getComponent<ui::CoinController>(),
+                  go.getComponent<traps::StalactiteTrap>(),
+                  go.getComponent<traps::SwingingAxe>() || go.getComponent<traps::Fan>()};
+        if (w.gate || w.oldGate || w.fork || w.coin || w.stalactite || w.sweeps) out.push_back(w);
+      }) {}
+
+std::optional<float> Lookahead::target(platform::Engine& engine) {
   crowd::TargetMovement* leader = crowd::TargetMovement::instance.get();
   if (!leader) return std::nullopt;
   crowd::CrowdPositioner* cp = leader->getCrowdPositioner();
@@ -264,10 +277,11 @@ std::optional<float> lookaheadTarget(platform::Engine& engine) {
     army.halfWidth = std::max(army.halfWidth, std::fabs(go->transform().position().x - army.x));
   }
 
-  std::optional<float> want = forkTarget(engine, army);
-  if (!want) want = gateTarget(engine, army);
-  if (!want) want = coinTarget(engine, army);
-  const std::vector<Danger> dangers = dangersAhead(engine, army);
+  const std::vector<Watched>& scene = watched_.of(engine);
+  std::optional<float> want = forkTarget(scene, army);
+  if (!want) want = gateTarget(scene, army);
+  if (!want) want = coinTarget(scene, army);
+  const std::vector<Danger> dangers = dangersAhead(scene, army);
   if (dangers.empty()) return want;
   return clearOf(want.value_or(army.x), dangers, army);
 }

@@ -5,10 +5,34 @@
 #include <optional>
 
 #include "platform/engine.h"
+#include "platform/scene_query.h"
+
+namespace feature_gate { class Gate; }
+namespace gates { class Bifurcation; class OldGate; }
+namespace traps { class StalactiteTrap; }
+namespace ui { class CoinController; }
 
 namespace bot {
 
-// The world x the army should make for now, or none when nothing ahead calls for a change.
-std::optional<float> lookaheadTarget(platform::Engine& engine);
+class Lookahead {
+ public:
+  Lookahead();
+  // The world x the army should make for now, or none when nothing ahead calls for a change.
+  std::optional<float> target(platform::Engine& engine);
+
+  // An object with something on it the pilot steers for or around.
+  struct Watched {
+    platform::GameObject* object;
+    feature_gate::Gate* gate;
+    gates::OldGate* oldGate;
+    gates::Bifurcation* fork;
+    ui::CoinController* coin;
+    traps::StalactiteTrap* stalactite;
+    bool sweeps;  // a swinging axe or a fan
+  };
+
+ private:
+  platform::SceneIndex<Watched> watched_;
+};
 
 }  // namespace bot

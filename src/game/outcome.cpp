@@ -4,11 +4,8 @@
 #include <vector>
 
 #include "crowd/crowd_positioner.h"
-#include "finale/tower_top_end.h"
 #include "game/state_hash.h"
 #include "platform/value.h"
-#include "ui/canvas_controller.h"
-#include "ui/next_level.h"
 
 namespace game {
 
@@ -38,19 +35,31 @@ const char* resultName(LevelResult r) {
   return "timeout";
 }
 
-std::optional<LevelResult> levelOutcome(platform::Engine& engine) {
-  for (auto* hud : everywhere<ui::CanvasController>(engine))
-    if (shown(hud->losePanel)) return LevelResult::lost;
-  for (auto* trigger : everywhere<ui::NextLevel>(engine))
-    if (trigger->hasCollided || shown(trigger->endLevelPanel)) return LevelResult::complete;
-  for (auto* top : everywhere<finale::TowerTopEnd>(engine))
-    if (shown(top->panel)) return LevelResult::complete;
+LevelOutcome::LevelOutcome(platform::Engine& engine) {
+  for (auto* hud : everywhere<ui::CanvasController>(engine)) huds_.push_back(hud);
+  for (auto* trigger : everywhere<ui::NextLevel>(engine)) triggers_.push_back(trigger);
+  for (auto* top : everywhere<finale::TowerTopEnd>(engine)) tops_.push_back(top);
+}
+
+std::optional<LevelResult> LevelOutcome::now() const {
+  for (const auto& hud : huds_)
+    if (hud && shown(hud->losePanel)) return LevelResult::lost;
+  for (const auto& trigger : triggers_)
+    if (trigger && (trigger->hasCollided || shown(trigger->endLevelPanel))) return LevelResult::complete;
+  for (const auto& top : tops_)
+    if (top && shown(top->panel)) return LevelResult::complete;
   return std::nullopt;
 }
 
-LevelFigures levelFigures(platform::Engine& engine) {
+int LevelOutcome::coins() const {
+  for (const auto& hud : huds_)
+    if (hud) return hud->coinAmount;
+  return 0;
+}
+
+LevelFigures levelFigures(platform::Engine& engine, const LevelOutcome& outcome) {
   LevelFigures f;
-  if (auto huds = everywhere<ui::CanvasController>(engine); !huds.empty()) f.coins = huds.front()->coinAmount;
+  f.coins = outcome.coins();
   if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock"))
     if (auto* cp = army->getComponent<crowd::CrowdPositioner>()) f.soldiers = cp->currentActiveChildren;
   return f;

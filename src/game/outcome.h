@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "finale/tower_top_end.h"
 #include "platform/engine.h"
+#include "ui/canvas_controller.h"
+#include "ui/next_level.h"
 
 namespace game {
 
@@ -16,15 +19,28 @@ enum class LevelResult { complete, lost, timeout, unfinished };
 
 const char* resultName(LevelResult r);
 
-// Lost when the HUD shows its lose panel, complete when the level-complete panel shows (through
-// the level-complete trigger or the tower top); nothing while the level still runs.
-std::optional<LevelResult> levelOutcome(platform::Engine& engine);
+// How the level stands after a frame: lost when the HUD shows its lose panel, complete when the
+// level-complete panel shows (through the level-complete trigger or the tower top). The pieces
+// are found once, when the watch is made after the level's load: a walk of the whole scene in
+// every frame would cost more than the frame itself.
+class LevelOutcome {
+ public:
+  explicit LevelOutcome(platform::Engine& engine);
+  std::optional<LevelResult> now() const;
+  // The HUD's coin count; 0 without a HUD.
+  int coins() const;
+
+ private:
+  std::vector<platform::Ref<ui::CanvasController>> huds_;
+  std::vector<platform::Ref<ui::NextLevel>> triggers_;
+  std::vector<platform::Ref<finale::TowerTopEnd>> tops_;
+};
 
 struct LevelFigures {
   int coins = 0;     // the HUD's count
   int soldiers = 0;  // the player's army's count
 };
-LevelFigures levelFigures(platform::Engine& engine);
+LevelFigures levelFigures(platform::Engine& engine, const LevelOutcome& outcome);
 
 // What a run reports when it ends, as phalanx-sim play and replay print it.
 struct RunReport {

@@ -1,6 +1,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <limits>
 #include <unordered_set>
@@ -145,6 +146,7 @@ void Engine::addToScene(const std::vector<GameObject*>& roots) {
     });
     joined.push_back(root);
   }
+  if (!joined.empty()) sceneChanged();
   std::vector<GameObject*> changed;
   for (GameObject* root : joined) settleActivity(*root, changed);
   runActivitySteps(changed);
@@ -207,6 +209,7 @@ void Engine::runDeactivate(Component& c) {
 
 void Engine::componentAttached(GameObject& owner, Component& c) {
   frameList_.push_back(&c);
+  sceneChanged();
   if (owner.activeInHierarchy_) runCreateAndActivate(c);
 }
 
@@ -218,6 +221,7 @@ void Engine::componentEnabledChanged(Component& c) {
 
 void Engine::parentChanged(GameObject& object) {
   ++hierarchyVersion_;
+  sceneChanged();
   if (!object.inScene_) return;
   bool isRoot = object.transform_.parent() == nullptr;
   auto it = std::find(roots_.begin(), roots_.end(), &object);
@@ -300,6 +304,7 @@ void Engine::flushDestroyed() {
       gone.insert(c);
     }
     std::erase_if(frameList_, [&](Component* c) { return gone.count(c) != 0; });
+    sceneChanged();
     for (Component* c : queue) {
       auto& list = c->owner_->components_;
       std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
@@ -316,9 +321,15 @@ void Engine::flushDestroyed() {
   }
 }
 
+void Engine::sceneChanged() {
+  static std::atomic<unsigned long long> changes{0};
+  sceneVersion_ = ++changes;
+}
+
 // Each tree's steps run in turn, as if destroyed one by one; the engine's lists are then swept
 // once for all of them.
 void Engine::removeTrees(const std::vector<GameObject*>& roots) {
+  sceneChanged();
   std::unordered_set<GameObject*> gone;
   for (GameObject* root : roots) {
     if (gone.count(root) != 0) continue;

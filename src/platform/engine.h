@@ -173,6 +173,9 @@ class Engine {
   void parentChanged(GameObject& object);
   // Grows whenever an object changes parent; lets services cache what they derive from the tree.
   unsigned long long hierarchyVersion() const { return hierarchyVersion_; }
+  // Changes whenever an object or a component joins or leaves the scene or an object changes
+  // parent; never the same value in two engines, so a cache keyed on it alone stays sound.
+  unsigned long long sceneVersion() const { return sceneVersion_; }
 
  private:
   struct DelayedCall {
@@ -198,6 +201,7 @@ class Engine {
   bool resumeRoutine(Routine::Handle h);
   void flushDestroyed();
   void removeTrees(const std::vector<GameObject*>& roots);
+  void sceneChanged();
   GameObject* findIn(const std::string& nameOrPath, bool includeInactive) const;
 
   ObjectTable table_;  // first: every object below is registered in it
@@ -221,6 +225,7 @@ class Engine {
   Routine::Handle currentRoutine_;
   bool killCurrent_ = false;
   unsigned long long hierarchyVersion_ = 0;
+  unsigned long long sceneVersion_ = 0;
   std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
   std::vector<EngineService*> serviceOrder_;
   std::vector<EngineService*> serviceBySlot_;  // by the slot number of each service type

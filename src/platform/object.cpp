@@ -113,6 +113,7 @@ bool GameObject::destroyPending() const {
 Component& GameObject::attach(std::unique_ptr<Component> c) {
   Component& ref = *c;
   c->owner_ = this;
+  c->typeSerial_ = static_cast<uint32_t>(typeSerialOf(c->typeInfo()));
   components_.push_back(std::move(c));
   if (inScene_ && Engine::hasCurrent()) Engine::current().componentAttached(*this, ref);
   return ref;

@@ -10,9 +10,11 @@
 // Physics reports, after the physics step: onTriggerEntry, onCollisionStart.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -27,6 +29,10 @@ class Engine;
 class GameObject;
 struct TypeInfo;
 const TypeInfo& typeInfoOf(std::type_index type);
+// The registration number of a component type: 0, 1, 2, ... in the order types were registered.
+size_t typeSerialOf(const TypeInfo& type);
+// Registration refuses types beyond this, so a serial always indexes a verdict table below.
+inline constexpr size_t kMaxComponentTypes = 512;
 
 class Transform : public Object {
  public:
@@ -216,12 +222,41 @@ class Component : public Object {
   bool running_ = false;  // activation ran and deactivation has not
   bool setUp_ = false;
   bool pendingDestroy_ = false;
+  uint32_t typeSerial_ = 0;  // set when attached; see componentAs()
+
+  template <class T>
+  friend T* componentAs(Component* c);
 };
+
+// `c` as a T (a component class or an interface), or nullptr. Whether a component's concrete type
+// is a T never changes, so each verdict is worked out once per (T, concrete type) with a
+// dynamic_cast and kept; look-ups, which game code and tools make every frame, then cost an
+// indexed load instead of a walk of the type's inheritance data.
+template <class T>
+T* componentAs(Component* c) {
+  if constexpr (std::is_same_v<T, Component>) {
+    return c;
+  } else {
+    // 0 unknown, 1 a T, -1 not a T; relaxed is enough since every thread would compute the same.
+    static std::atomic<int8_t> verdicts[kMaxComponentTypes];
+    std::atomic<int8_t>& slot = verdicts[c->typeSerial_];
+    int8_t verdict = slot.load(std::memory_order_relaxed);
+    if (verdict == 0) {
+      verdict = dynamic_cast<T*>(c) ? 1 : -1;
+      slot.store(verdict, std::memory_order_relaxed);
+    }
+    if (verdict < 0) return nullptr;
+    if constexpr (std::is_base_of_v<Component, T>)
+      return static_cast<T*>(c);
+    else
+      return dynamic_cast<T*>(c);  // an interface: the cast finds the base's address
+  }
+}
 
 template <class T>
 T* GameObject::getComponent() const {
   for (auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->pendingDestroy_) return t;
+    if (auto* t = componentAs<T>(c.get()); t && !c->pendingDestroy_) return t;
   return nullptr;
 }
 
@@ -229,7 +264,7 @@ template <class T>
 std::vector<T*> GameObject::getComponents() const {
   std::vector<T*> out;
   for (auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get()); t && !c->pendingDestroy_) out.push_back(t);
+    if (auto* t = componentAs<T>(c.get()); t && !c->pendingDestroy_) out.push_back(t);
   return out;
 }
 

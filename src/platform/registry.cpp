@@ -168,10 +168,16 @@ void TypeInfo::remapRefs(Component& c, const RemapTable& table) const {
 
 TypeInfo& TypeRegistry::entry(const std::string& name, std::type_index type) {
   if (auto it = byType_.find(type); it != byType_.end()) return *it->second;
+  if (types_.size() >= kMaxComponentTypes) {
+    std::fprintf(stderr, "phalanx: more than %zu component types registered (raise kMaxComponentTypes)\n",
+                 kMaxComponentTypes);
+    std::abort();
+  }
   types_.push_back(std::make_unique<TypeInfo>());
   TypeInfo& info = *types_.back();
   info.name = name;
   info.type = type;
+  info.serial = types_.size() - 1;
   byName_[name] = &info;
   byType_.emplace(type, &info);
   return info;
@@ -197,6 +203,8 @@ TypeRegistry& registry() {
   static TypeRegistry r;
   return r;
 }
+
+size_t typeSerialOf(const TypeInfo& type) { return type.serial; }
 
 const TypeInfo& typeInfoOf(std::type_index type) {
   if (const TypeInfo* t = registry().find(type)) return *t;

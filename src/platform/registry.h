@@ -424,6 +424,7 @@ struct StaticFieldInfo {
 struct TypeInfo {
   std::string name;
   std::type_index type = typeid(void);
+  size_t serial = 0;  // position in registration order
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;

@@ -63,6 +63,7 @@ bool Playback::begin(const Replay& replay, std::string& error) {
   arming_ = true;
   engine_.loadLevel(h.levelIndex);
   engine_.performPendingLoad();
+  outcome_.emplace(engine_);
   return true;
 }
 
@@ -108,7 +109,7 @@ void Playback::endFrame() {
   const Ending& e = *replay_.ending;
   if (e.hash != now) return differs(e.hash);
   ++matched_;
-  const std::optional<game::LevelResult> outcome = game::levelOutcome(engine_);
+  const std::optional<game::LevelResult> outcome = outcome_->now();
   const std::string result = outcome ? game::resultName(*outcome) : "";
   const bool recordedEnd = e.result == "complete" || e.result == "lost";
   if (recordedEnd ? result != e.result : !result.empty())

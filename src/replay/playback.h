@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "game/outcome.h"
 #include "platform/engine.h"
 #include "replay/replay_file.h"
 
@@ -42,6 +43,8 @@ class Playback : public platform::EngineService {
   const Replay& replay() const { return replay_; }
   // The state hash after the last frame that was compared (every 60th, and the last of all).
   std::optional<uint64_t> lastHash() const { return lastHash_; }
+  // The replayed level's end, watched since begin(); null before.
+  const game::LevelOutcome* outcome() const { return outcome_ ? &*outcome_ : nullptr; }
 
   void endFrame() override;
   void beforeLevelLoad() override;
@@ -55,6 +58,7 @@ class Playback : public platform::EngineService {
   bool arming_ = false;  // the next level load is the replay's own
   std::optional<Mismatch> mismatch_;
   std::optional<uint64_t> lastHash_;
+  std::optional<game::LevelOutcome> outcome_;
 };
 
 }  // namespace replay

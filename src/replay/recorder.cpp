@@ -62,6 +62,7 @@ void Recorder::beginFrame() {
     header_.levelHash = levelHash(levels[static_cast<size_t>(index)], error);
     header_.recorded = utcNow();
     writer_.emplace(header_);
+    outcome_.emplace(engine_);
   }
   if (!recording()) return;
   frame_.dt = engine_.time().unscaledFrameTime;
@@ -75,7 +76,7 @@ void Recorder::endFrame() {
   if (!recording()) return;
   if ((writer_->frames() + 1) % game::kStateHashInterval == 0) frame_.hash = game::stateHash(engine_);
   writer_->frame(frame_);
-  if (const std::optional<game::LevelResult> r = game::levelOutcome(engine_))
+  if (const std::optional<game::LevelResult> r = outcome_->now())
     end(game::resultName(*r), frame_.hash);
   else if (engine_.levelLoadPending())
     end("unfinished", frame_.hash);  // Restart or a level choice before the level ended
@@ -93,7 +94,7 @@ void Recorder::end(const std::string& result, std::optional<uint64_t> hash) {
   e.hash = hash ? *hash : game::stateHash(engine_);
   e.result = result;
   e.gameTime = engine_.time().gameTime;
-  const game::LevelFigures figures = game::levelFigures(engine_);
+  const game::LevelFigures figures = game::levelFigures(engine_, *outcome_);
   e.coins = figures.coins;
   e.soldiers = figures.soldiers;
   writer_->end(e);

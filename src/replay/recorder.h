@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "game/outcome.h"
 #include "platform/engine.h"
 #include "replay/replay_file.h"
 
@@ -60,6 +61,7 @@ class Recorder : public platform::EngineService {
   bool runPending_ = false;  // a level loaded; its header is written at its first frame
   Header header_;
   std::optional<Writer> writer_;
+  std::optional<game::LevelOutcome> outcome_;  // the run's level, watched from its first frame
   Frame frame_;
   bool ended_ = false;
 };

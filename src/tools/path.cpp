@@ -193,13 +193,9 @@ bool writeObjectField(platform::GameObject& go, const std::string& name, const n
 }
 
 std::string segmentText(const PathSegment& seg) {
-  switch (seg.kind) {
-    case PathSegment::Kind::component: return ":" + seg.name;
-    case PathSegment::Kind::field: return "." + seg.name;
-    case PathSegment::Kind::index: return "[" + std::to_string(seg.index) + "]";
-    case PathSegment::Kind::child: return "/" + seg.name;
-  }
-  return seg.name;
+  if (seg.kind == PathSegment::Kind::index) return "[" + std::to_string(seg.index) + "]";
+  std::string text(1, seg.kind == PathSegment::Kind::component ? ':' : seg.kind == PathSegment::Kind::child ? '/' : '.');
+  return text.append(seg.name);
 }
 
 std::string fieldList(const platform::TypeInfo& type) {

@@ -26,17 +26,11 @@ struct PlayError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-bool wholeNumber(const std::string& text, uint64_t& out) {
-  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  errno = 0;
-  out = std::strtoull(text.c_str(), nullptr, 10);
-  return errno == 0;
-}
 
 // The build index of `level`: a number names an entry of the build list, a file its own entry.
 int buildIndexOf(const std::string& level, const std::vector<std::string>& levels) {
   uint64_t n = 0;
-  if (wholeNumber(level, n)) {
+  if (parseWholeNumber(level, n)) {
     if (n >= levels.size())
       throw PlayError("level " + level + " is not in the build (it lists " + std::to_string(levels.size()) + ")");
     return static_cast<int>(n);
@@ -72,6 +66,19 @@ void loadLevel(platform::Engine& engine, const PlayOptions& options) {
 
 }  // namespace
 
+bool parseWholeNumber(const std::string& text, uint64_t& out) {
+  if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  out = std::strtoull(text.c_str(), nullptr, 10);
+  return errno == 0;
+}
+
+bool parseSeedRange(const std::string& text, uint64_t& first, uint64_t& last) {
+  const size_t dash = text.find('-');
+  return dash != std::string::npos && parseWholeNumber(text.substr(0, dash), first) &&
+         parseWholeNumber(text.substr(dash + 1), last) && last >= first && last - first <= 10000;
+}
+
 game::RunReport runReport(const PlayOptions& options, int buildIndex, const PlayOutcome& r) {
   game::RunReport report;
   report.buildIndex = buildIndex;
@@ -88,6 +95,7 @@ game::RunReport runReport(const PlayOptions& options, int buildIndex, const Play
 PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
   engine.service<platform::Input>();
   loadLevel(engine, options);
+  const game::LevelOutcome outcome(engine);
   bot::Autopilot pilot(options.mode, options.seed);
   PlayOutcome out;
   while (out.frames < options.maxFrames) {
@@ -96,13 +104,13 @@ PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
     ++out.frames;
     if (options.afterFrame) options.afterFrame(engine);
     if (options.hashes && out.frames % game::kStateHashInterval == 0) out.hashes.push_back(game::stateHash(engine));
-    if (auto r = game::levelOutcome(engine)) {
+    if (auto r = outcome.now()) {
       out.result = *r;
       break;
     }
   }
   out.gameTime = engine.time().gameTime;
-  const game::LevelFigures figures = game::levelFigures(engine);
+  const game::LevelFigures figures = game::levelFigures(engine, outcome);
   out.coins = figures.coins;
   out.soldiers = figures.soldiers;
   return out;
@@ -130,11 +138,7 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     } else if (a == "--seed" || a == "--seeds") {
       if (!hasValue) return fail(a + " needs a value");
       const std::string v = args[++i];
-      const size_t dash = v.find('-');
-      if (a == "--seed" ? !wholeNumber(v, firstSeed)
-                        : (dash == std::string::npos || !wholeNumber(v.substr(0, dash), firstSeed) ||
-                           !wholeNumber(v.substr(dash + 1), lastSeed) || lastSeed < firstSeed ||
-                           lastSeed - firstSeed > 10000))
+      if (a == "--seed" ? !parseWholeNumber(v, firstSeed) : !parseSeedRange(v, firstSeed, lastSeed))
         return fail(a == "--seed" ? "--seed needs a whole number" : "--seeds needs FIRST-LAST, at most 10001 seeds");
       if (a == "--seed") lastSeed = firstSeed;
     } else if (a == "--build") {
@@ -142,7 +146,7 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       options.build = args[++i];
     } else if (a == "--frames") {
       uint64_t n = 0;
-      if (!hasValue || !wholeNumber(args[++i], n) || n == 0) return fail("--frames needs a whole number above 0");
+      if (!hasValue || !parseWholeNumber(args[++i], n) || n == 0) return fail("--frames needs a whole number above 0");
       options.maxFrames = static_cast<long long>(n);
     } else if (a == "--record") {
       if (!hasValue) return fail("--record needs a file");

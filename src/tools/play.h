@@ -34,18 +34,24 @@ struct PlayOptions {
   float dt = 1.0f / 60.0f;
   long long maxFrames = 60LL * 240;  // four minutes of frames: no level should run that long
   bool hashes = false;
-  // Called after every frame (the per-soldier trace).
+  // Called after every frame (the per-soldier trace, the death map).
   std::function<void(const platform::Engine&)> afterFrame;
 };
 
 // The outcome line's content for a finished play.
 game::RunReport runReport(const PlayOptions& options, int buildIndex, const PlayOutcome& r);
 
-// Loads the level on `engine` and plays it to its end or to the frame limit.
+// Loads the level on `engine` and plays it to its end or to the frame limit. Throws
+// std::runtime_error for a build or level that cannot be played.
 PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options);
 
+// "A-B" as a range of seeds, at most 10001 of them; false for anything else.
+bool parseSeedRange(const std::string& text, uint64_t& first, uint64_t& last);
+// A whole number of at most 18 digits; false for anything else.
+bool parseWholeNumber(const std::string& text, uint64_t& out);
+
 // `phalanx-sim play LEVEL --bot [random] [--seed N] [--build FILE] [--frames N] [--trace FILE]
-// [--hashes]`.
+// [--hashes] [--record FILE]`.
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

@@ -18,7 +18,7 @@ namespace {
 // What the replayed run reports: the level's own end when it has one, else what the recording
 // said it was (a run left unfinished, or stopped at the frame limit), else a stop short of it.
 game::LevelResult replayedResult(platform::Engine& engine, const replay::Playback& playback) {
-  if (const std::optional<game::LevelResult> r = game::levelOutcome(engine)) return *r;
+  if (const std::optional<game::LevelResult> r = playback.outcome()->now()) return *r;
   const std::optional<replay::Ending>& ending = playback.replay().ending;
   if (playback.done() && ending && ending->result == "unfinished") return game::LevelResult::unfinished;
   return game::LevelResult::timeout;
@@ -104,7 +104,7 @@ int replayCommand(const std::vector<std::string>& args, std::ostream& out, std::
   report.result = replayedResult(engine, playback);
   report.gameTime = engine.time().gameTime - recorded.header.start.time.gameTime;
   report.frames = playback.framesPlayed();
-  report.figures = game::levelFigures(engine);
+  report.figures = game::levelFigures(engine, *playback.outcome());
   out << game::outcomeLine(report) << "\n";
   out.flush();
   if (const std::optional<replay::Mismatch>& m = playback.mismatch()) {

@@ -6,11 +6,29 @@
 #include <initializer_list>
 
 #include "platform/engine.h"
+#include "platform/json_input.h"
 #include "platform/registry.h"
 
 namespace tools {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::string printableLines(const std::string& text) {
+  std::string out;
+  for (size_t start = 0;;) {
+    const size_t end = text.find('\n', start);
+    out += platform::printable(std::string_view(text).substr(start, end == std::string::npos ? end : end - start), 2000);
+    if (end == std::string::npos) return out;
+    out += '\n';
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+ScenarioError::ScenarioError(const std::string& message) : std::runtime_error(printableLines(message)) {}
 
 bool Match::holds(const platform::Value& v) const {
   const bool number = v.kind() == platform::Value::Kind::Int || v.kind() == platform::Value::Kind::Float ||

@@ -10,16 +10,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/json_input.h"
 #include "tools/path.h"
 
 namespace tools {
 
-// A scenario (or bench file) that cannot be run as written. The message quotes the file, so it
-// is made printable and cut where the file made it huge.
+// A scenario (or bench file) that cannot be run as written. The message quotes the file, so each
+// of its lines is made printable and cut where the file made it huge.
 class ScenarioError : public std::runtime_error {
  public:
-  explicit ScenarioError(const std::string& message) : std::runtime_error(platform::printable(message, 2000)) {}
+  explicit ScenarioError(const std::string& message);
 };
 
 // What an expectation looks at (the value the path names, how many things it names, or whether

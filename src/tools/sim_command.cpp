@@ -10,6 +10,7 @@
 #include "game/register_types.h"
 #include "platform/scene_loader.h"
 #include "tools/bench.h"
+#include "tools/deathmap.h"
 #include "tools/play.h"
 #include "tools/replay_command.h"
 #include "tools/runner.h"
@@ -24,7 +25,9 @@ const char kUsage[] =
     "       phalanx-sim bench [--dir DIR] [--trace FILE] [NAME...]\n"
     "       phalanx-sim play LEVEL --bot [random] [--seed N | --seeds A-B] [--build FILE] [--frames N]\n"
     "                        [--expect complete|end] [--trace FILE] [--hashes] [--record FILE]\n"
-    "       phalanx-sim replay FILE [--trace OUT] [--until FRAME] [--partial] [--build FILE]\n";
+    "       phalanx-sim replay FILE [--trace OUT] [--until FRAME] [--partial] [--build FILE]\n"
+    "       phalanx-sim deathmap LEVEL --runs N [--bot lookahead|random] [--seeds A-B] [--jobs N]\n"
+    "                            [--build FILE] --out FILE.png\n";
 
 int usage(const std::string& problem) {
   std::cerr << "phalanx-sim: " << problem << "\n" << kUsage;
@@ -106,6 +109,7 @@ int runSimCommand(int argc, char** argv) {
   if (command == "bench") return benchCommand(args);
   if (command == "play") return playCommand(args, std::cout, std::cerr);
   if (command == "replay") return replayCommand(args, std::cout, std::cerr);
+  if (command == "deathmap") return deathmapCommand(args, std::cout, std::cerr);
   if (command == "--help" || command == "help") {
     std::cout << kUsage;
     return 0;

@@ -75,7 +75,7 @@ void PalisadeWallController::CrowdPassing() {
     if (!unit || !unit->gameObject().activeInHierarchy() || unit->position().z <= line) continue;
     --resistance;
     showResistance(resistance);
-    if (units::FlockBase* soldier = soldierOf(unit)) soldier->getDamaged(kCrossingDamage);
+    if (units::FlockBase* soldier = soldierOf(unit)) soldier->getDamagedBy(kCrossingDamage, units::DeathCause::palisade);
   }
   breakIfPaid();
 }
@@ -94,7 +94,7 @@ void PalisadeWallController::SwordStopAttack() {
     const std::vector<platform::GameObject*> inPlay = _cp->getActiveChildren();
     if (inPlay.empty()) break;
     --resistance;
-    if (units::FlockBase* soldier = inPlay.front()->getComponent<units::FlockBase>()) soldier->getDamaged(kCrossingDamage);
+    if (units::FlockBase* soldier = inPlay.front()->getComponent<units::FlockBase>()) soldier->getDamagedBy(kCrossingDamage, units::DeathCause::palisade);
   }
   // With nobody left to pay, the remaining payments only count down.
   if (payments > 0) resistance = static_cast<int32_t>(resistance - payments);

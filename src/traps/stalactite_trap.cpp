@@ -60,7 +60,7 @@ void StalactiteTrap::onTriggerEntry(platform::Collider& other) {
   if (hasTouchedAPlayer || !entering.compareTag("Player") || arrowsAmount < 1) return;
   units::FlockBase* soldier = entering.getComponent<units::FlockBase>();
   if (!soldier) return;  // not a soldier: nothing to kill, and the count stays
-  soldier->getDamaged(kKillDamage);
+  soldier->getDamagedBy(kKillDamage, units::DeathCause::stalactite);
   --arrowsAmount;
 }
 

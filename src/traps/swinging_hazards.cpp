@@ -13,9 +13,9 @@ namespace {
 constexpr float kHazardDamage = 999.0f;
 
 // Soldiers of both sides die on the hazards.
-void killSoldier(platform::GameObject& touched) {
+void killSoldier(platform::GameObject& touched, units::DeathCause cause) {
   if (!touched.compareTag("Player") && !touched.compareTag("Enemy")) return;
-  if (units::FlockBase* soldier = touched.getComponent<units::FlockBase>()) soldier->getDamaged(kHazardDamage);
+  if (units::FlockBase* soldier = touched.getComponent<units::FlockBase>()) soldier->getDamagedBy(kHazardDamage, cause);
 }
 
 // Local z angle becomes `degrees`, keeping the x and y angles.
@@ -46,7 +46,7 @@ void SwingingAxe::onFrame() {
   if (axe) axe->rotate(Vector3(0, axeRotSpeed * dt, 0));
 }
 
-void SwingingAxe::onTriggerEntry(platform::Collider& other) { killSoldier(other.gameObject()); }
+void SwingingAxe::onTriggerEntry(platform::Collider& other) { killSoldier(other.gameObject(), units::DeathCause::axe); }
 
 void Fan::onSetUp() { setLocalZAngle(transform(), initialRot); }
 
@@ -55,7 +55,7 @@ void Fan::onFrame() {
   transform().rotate(Vector3(0, 0, clockwise ? -step : step));
 }
 
-void Fan::onCollisionStart(platform::Collider& other) { killSoldier(other.gameObject()); }
+void Fan::onCollisionStart(platform::Collider& other) { killSoldier(other.gameObject(), units::DeathCause::fan); }
 
 void registerSwingingHazards() {
   platform::registry()

@@ -79,7 +79,8 @@ EventLogAnalytics::~EventLogAnalytics() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void EventLogAnalytics::initialize() { open(); }
+// The game initializes its client as each level starts: a chance to store what waited.
+void EventLogAnalytics::initialize() { flushPending(); }
 
 bool EventLogAnalytics::open() {
   if (fd_ >= 0) return true;

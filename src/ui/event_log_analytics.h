@@ -19,8 +19,8 @@ class EventLogAnalytics : public platform::AnalyticsClient {
   EventLogAnalytics(const EventLogAnalytics&) = delete;
   EventLogAnalytics& operator=(const EventLogAnalytics&) = delete;
 
-  // Opens the log (making its folders); a second call changes nothing. Only a regular file is
-  // used, and neither the log nor its own folder is followed through a link.
+  // Opens the log (making its folders); a later call writes what the disk refused so far. Only a
+  // regular file is used, and neither the log nor its own folder is followed through a link.
   void initialize() override;
   // Appends the event and syncs it to disk; opens the log first if initialize() has not run. An
   // event the disk refuses (a full disk, a failed sync) stays queued and is written before the

@@ -43,9 +43,9 @@ void ArrowsDamageController::hit() {
     if (soldier->getWeapon() == WEAPON::SHIELD) {
       // A shield takes the first arrows; only the one that uses up its resistance kills.
       soldier->obstacleResistance -= 1;
-      if (soldier->obstacleResistance == 0) soldier->getDamaged(99);
+      if (soldier->obstacleResistance == 0) soldier->getDamagedBy(99, DeathCause::arrowWall);
     } else {
-      soldier->getDamaged(99);
+      soldier->getDamagedBy(99, DeathCause::arrowWall);
     }
   }
   gameObject().setActive(false);

@@ -153,7 +153,7 @@ void FlockBase::Fall() {
     currentFallSpeed += 15.0f * dt;
     t.setPosition(t.position() - Vector3::up() * (dt * currentFallSpeed));
     isFalling = true;
-    if (t.position().y < -20.0f) getDamaged(99);
+    if (t.position().y < -20.0f) getDamagedBy(99, DeathCause::fall);
   }
   if (animator) animator->setBool("Falling", isFalling);
 }

@@ -9,6 +9,7 @@
 #include "feature_gate/weapon.h"
 #include "platform/assets.h"
 #include "platform/object.h"
+#include "units/casualties.h"
 #include "units/flock_unit_state.h"
 #include "units/weapon_animator_overrides.h"
 
@@ -91,6 +92,8 @@ class FlockBase : public platform::Component {
   // ---- life
   // Takes d damage: hit spark, removal from the army at life 0 or below, body colour.
   void getDamaged(float d);
+  // Damage from a known source; getDamaged is a fight's blow.
+  void getDamagedBy(float d, DeathCause cause);
   // Body material by life band; needs at least three life materials.
   void changeColorBasedOnLife();
   void SetLife(float i);

@@ -6,7 +6,22 @@
 
 namespace units {
 
-void FlockBase::getDamaged(float d) {
+const char* deathCauseName(DeathCause cause) {
+  switch (cause) {
+    case DeathCause::fight: return "fight";
+    case DeathCause::arrowWall: return "arrow wall";
+    case DeathCause::stalactite: return "stalactite";
+    case DeathCause::palisade: return "palisade";
+    case DeathCause::axe: return "swinging axe";
+    case DeathCause::fan: return "fan";
+    case DeathCause::fall: return "fall";
+  }
+  return "fight";
+}
+
+void FlockBase::getDamaged(float d) { getDamagedBy(d, DeathCause::fight); }
+
+void FlockBase::getDamagedBy(float d, DeathCause cause) {
   life -= d;
   crowd::CrowdPositioner* army = crowdPositioner.get();
   if (army) {
@@ -14,7 +29,12 @@ void FlockBase::getDamaged(float d) {
     army->playHitSparkAt(t.position() + t.forward() + platform::Vector3::up());
     if (life <= 0) {
       if (!soldier) soldier = gameObject().getComponent<Soldier>();
-      if (soldier) army->RemoveArmy(soldier->index);
+      if (soldier) {
+        // Only a soldier still in its army dies; a second blow in the same frame is no death.
+        if (gameObject().activeSelf())
+          platform::Engine::current().service<Casualties>().record({t.position(), cause, isPlayer});
+        army->RemoveArmy(soldier->index);
+      }
     }
   }
   changeColorBasedOnLife();

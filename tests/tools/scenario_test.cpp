@@ -159,6 +159,9 @@ TEST(ScenarioFile, MessagesQuoteWhatTheFileSaysPrintably) {
   const std::string message = errorOf(json::parse("{\"scene\": \"a\", \"steps\": [], \"\\u001b[2J" + hugeKey + "\": 1}"));
   EXPECT_NE(message.find("unknown key \"\\x1B[2Jkkk"), std::string::npos) << message.substr(0, 200);
   EXPECT_LT(message.size(), 200u);
+  // The loader's problems come one a line, and stay so.
+  EXPECT_STREQ(ScenarioError("s.json: scene is malformed:\n  a.json: \x1b[2J").what(),
+               "s.json: scene is malformed:\n  a.json: \\x1B[2J");
 }
 
 TEST(Match, EqualsNearContains) {

@@ -116,6 +116,7 @@ TEST_F(ArrowWall, ShieldBearersDrawTheFirstArrowsThenTheOthersThenTheShieldBeare
 
 TEST_F(ArrowWall, TwentyUnshieldedSoldiersAgainstEightArrowsLoseTheirEightHighestEntriesAndDoNotHalt) {
   standingArmy(20);
+  watchDeaths();
   const std::vector<int> s = activeSlots(*player);
   ArrowWallTrap& w = wall({.arrows = 8});
   moveArmyTo(w.transform().position().z - 15);
@@ -128,6 +129,7 @@ TEST_F(ArrowWall, TwentyUnshieldedSoldiersAgainstEightArrowsLoseTheirEightHighes
   frames(90);
   EXPECT_EQ(player->currentActiveChildren, 12);
   for (size_t i = 0; i < s.size(); ++i) EXPECT_EQ(alive(s[i]), i < 12) << "slot " << s[i];
+  EXPECT_EQ(deathCauses(true), std::vector<units::DeathCause>(8, units::DeathCause::arrowWall));
 }
 
 TEST_F(ArrowWall, AnArmyArrivingWithinBothRangesInOneFrameIsAimedAtAndShot) {

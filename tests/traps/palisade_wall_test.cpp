@@ -111,10 +111,12 @@ TEST_F(Palisade, AnArmyWithoutSwordsmenIsNotHaltedAndPaysTheWholeResistance) {
 
 TEST_F(Palisade, FourSoldiersAgainstSixAllDieAndTheWallStands) {
   standingArmy(4);
+  watchDeaths();
   PalisadeWallController& w = wall(6);
   arrive(w);
   walkOn(600);
   EXPECT_EQ(player->currentActiveChildren, 0);
+  EXPECT_EQ(deathCauses(true), std::vector<units::DeathCause>(4, units::DeathCause::palisade));
   EXPECT_EQ(w.resistance, 2);
   EXPECT_EQ(w.resistanceText->text, "2");
   EXPECT_TRUE(w.gameObject().activeSelf());

@@ -44,6 +44,7 @@ class Stalactites : public TrapFixture {
 
 TEST_F(Stalactites, FiveArchersUnderEightStalactitesLeaveThreeDangerousAndThreeKills) {
   standingArmy(12);
+  watchDeaths();
   archers(5);
   StalactiteTrap& t = trap(8, 8);
   EXPECT_EQ(t.arrowsAmountTxt->text, "8");
@@ -60,6 +61,7 @@ TEST_F(Stalactites, FiveArchersUnderEightStalactitesLeaveThreeDangerousAndThreeK
 
   coverArmy();  // the stalactites need not have fallen for the volume to kill
   EXPECT_EQ(player->currentActiveChildren, 9);
+  EXPECT_EQ(deathCauses(true), std::vector<units::DeathCause>(3, units::DeathCause::stalactite));
   EXPECT_EQ(t.arrowsAmount, 0);
   EXPECT_EQ(t.arrowsAmountTxt->text, "3") << "kills do not change the label";
 }

@@ -103,6 +103,7 @@ TEST_F(Hazards, SoldiersOfBothSidesDieOnTheAxesVolumeAndTheFansSolidContactOnly)
   ground();
   CrowdPositioner& players = army({.aliveStart = 5, .position = Vector3(0, 0, 0)});
   CrowdPositioner& enemies = army({.aliveStart = 5, .position = Vector3(0, 0, 20), .name = "EnemyFlock", .soldierTag = "Enemy"});
+  watchDeaths();
   frames(30);
   struct Case {
     const char* what;
@@ -133,6 +134,9 @@ TEST_F(Hazards, SoldiersOfBothSidesDieOnTheAxesVolumeAndTheFansSolidContactOnly)
     EXPECT_EQ(!soldier.activeSelf(), c.dies) << c.what;
     engine.destroyImmediate(hazard);
   }
+  using units::DeathCause;
+  EXPECT_EQ(deathCauses(true), (std::vector<DeathCause>{DeathCause::axe, DeathCause::fan}));
+  EXPECT_EQ(deathCauses(false), (std::vector<DeathCause>{DeathCause::axe, DeathCause::fan}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "platform/log.h"
 #include "support/army_fixture.h"
+#include "units/casualties.h"
 
 namespace army_test {
 
@@ -39,6 +40,15 @@ class TrapFixture : public ArmyFixture {
     c.isTrigger = true;
     c.size = size;
     return c;
+  }
+
+  // Starts keeping deaths, for the death map's causes; then the causes kept, in order.
+  void watchDeaths() { engine.service<units::Casualties>().watch(); }
+  std::vector<units::DeathCause> deathCauses(bool playerSide) {
+    std::vector<units::DeathCause> out;
+    for (const units::Casualty& c : engine.service<units::Casualties>().list())
+      if (c.player == playerSide) out.push_back(c.cause);
+    return out;
   }
 
   platform::Transform* soldierTransform(int slot) { return &player->children[static_cast<size_t>(slot)]->transform(); }

@@ -300,9 +300,10 @@ TEST_F(EventLog, AFullDiskIsSaidOnceRetriedAndCountedAtExit) {
     client.sendProgressionEvent(ProgressionStatus::Complete, "Level: 1");
     client.sendProgressionEvent(ProgressionStatus::Start, "Level: 2");
     EXPECT_EQ(client.pendingCount(), 2u);
-    limitFileSize(saved.rlim_cur);  // space again: the next send writes what waited, in order
-    client.sendProgressionEvent(ProgressionStatus::Fail, "Level: 2");
+    limitFileSize(saved.rlim_cur);  // space again: the next level's start writes what waited, in order
+    client.initialize();
     EXPECT_EQ(client.pendingCount(), 0u);
+    client.sendProgressionEvent(ProgressionStatus::Fail, "Level: 2");
     EXPECT_EQ(texts(readEventLog(log.string())), (std::vector<std::string>{"Level: 1", "Level: 1", "Level: 2", "Level: 2"}));
     limitFileSize(static_cast<rlim_t>(fs::file_size(log)));
     client.sendProgressionEvent(ProgressionStatus::Start, "Level: 3");
@@ -313,7 +314,7 @@ TEST_F(EventLog, AFullDiskIsSaidOnceRetriedAndCountedAtExit) {
   const std::string said = err.finish();
   EXPECT_EQ(occurrences(said, "could not be stored in the event log " + log.string() + ": File too large"), 2u)
       << "once for each time the disk filled:\n" << said;
-  EXPECT_EQ(occurrences(said, "is written again (3 events stored)"), 1u) << said;
+  EXPECT_EQ(occurrences(said, "is written again (2 events stored)"), 1u) << said;
   EXPECT_EQ(occurrences(said, "2 progress events could not be stored in the event log " + log.string() + " and are lost"),
             1u) << said;
   EXPECT_EQ(readEventLog(log.string()).events.size(), 4u);

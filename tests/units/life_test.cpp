@@ -44,6 +44,7 @@ TEST_F(Life, ASoldierAtZeroOrBelowLeavesItsArmy) {
   };
   const Case cases[] = {{WEAPON::FIST, 2, true},       {WEAPON::FIST, 1.5f, false}, {WEAPON::SHIELD, 99, true},
                         {WEAPON::SHIELD, 3.5f, false}, {WEAPON::SWORD, 999, true}};
+  engine.service<units::Casualties>().watch();
   int i = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(i);
@@ -54,7 +55,12 @@ TEST_F(Life, ASoldierAtZeroOrBelowLeavesItsArmy) {
     f.getDamaged(c.damage);
     EXPECT_EQ(cp.children[static_cast<size_t>(slot)]->activeSelf(), !c.dies);
     EXPECT_EQ(cp.currentActiveChildren, c.dies ? 0 : 1);
+    if (c.dies) f.getDamaged(c.damage);  // a blow to the dead is no second death
   }
+  // A blow is a fight's; each death is kept once.
+  const auto& deaths = engine.service<units::Casualties>().list();
+  ASSERT_EQ(deaths.size(), 3u);
+  for (const units::Casualty& d : deaths) EXPECT_EQ(d.cause, units::DeathCause::fight);
 }
 
 TEST_F(Life, EveryHitShowsASparkInFrontOfTheSoldierAndRecolours) {

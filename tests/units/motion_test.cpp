@@ -152,6 +152,7 @@ TEST_F(Motion, SoldiersAddedAfterTheFirstSecondGrowInBeforeTheyCanFall) {
 
 TEST_F(Motion, OffTheTrackASoldierFallsAt15PerSecondSquaredAndDiesBelowMinus20) {
   CrowdPositioner& cp = army({.aliveStart = 1});
+  engine.service<units::Casualties>().watch();
   frames(1);  // set-up, and the first frame of the fall
   FlockBase& f = flockAt(cp, 0);
   frames(59);
@@ -168,6 +169,12 @@ TEST_F(Motion, OffTheTrackASoldierFallsAt15PerSecondSquaredAndDiesBelowMinus20) 
   EXPECT_LT(f.transform().position().y, -20.0f);
   EXPECT_GT(f.transform().position().y, -21.0f);
   EXPECT_EQ(cp.currentActiveChildren, 0);
+  // Kept for the death map: one fall, where it happened.
+  const auto& deaths = engine.service<units::Casualties>().list();
+  ASSERT_EQ(deaths.size(), 1u);
+  EXPECT_EQ(deaths[0].cause, units::DeathCause::fall);
+  EXPECT_TRUE(deaths[0].player);
+  EXPECT_EQ(deaths[0].position.x, f.transform().position().x);
 }
 
 TEST_F(Motion, GroundAndOtherSoldiersHoldASoldierUp) {

@@ -46,11 +46,18 @@ struct DrawList {
   static Instance instance(const Mat4& m, const Color& c);
 };
 
-// Writes textured or solid quads into an overlay vertex list; shapes use the font's white patch.
+}  // namespace platform::gl
+
+namespace platform::font {
 class Font;
+}  // namespace platform::font
+
+namespace platform::gl {
+
+// Writes textured or solid quads into an overlay vertex list; shapes use the font's white patch.
 class OverlayWriter {
  public:
-  OverlayWriter(std::vector<OverlayVertex>& out, const Font& font) : out_(out), font_(font) {}
+  OverlayWriter(std::vector<OverlayVertex>& out, const font::Font& font) : out_(out), font_(font) {}
   // A quad spanned from `origin` by `right` and `up` (full edges).
   void quad(const Vector3& origin, const Vector3& right, const Vector3& up, const Color& color);
   void rect(float x, float y, float w, float h, const Color& color) { quad({x, y, 0}, {w, 0, 0}, {0, h, 0}, color); }
@@ -63,7 +70,7 @@ class OverlayWriter {
  private:
   void vertex(const Vector3& p, float s, float t, const Color& c);
   std::vector<OverlayVertex>& out_;
-  const Font& font_;
+  const font::Font& font_;
 };
 
 }  // namespace platform::gl

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gl/font.h"
+#include "platform/font/font.h"
 #include "platform/gl/models.h"
 
 namespace platform::gl {
@@ -63,7 +63,7 @@ void OverlayWriter::text(const std::string& line, const Vector3& center, const V
   const Color outline{0.08f, 0.08f, 0.12f, color.a * 0.85f};
   const float o = height * 0.05f;
   auto emit = [&](const Vector3& shift, const Color& c) {
-    font_.layout(line, [&](const GlyphQuad& q) {
+    font_.layout(line, [&](const font::GlyphQuad& q) {
       const Vector3 p0 = origin + shift + right * (q.x0 * height) + up * (q.y0 * height);
       const Vector3 p1 = origin + shift + right * (q.x1 * height) + up * (q.y0 * height);
       const Vector3 p2 = origin + shift + right * (q.x1 * height) + up * (q.y1 * height);

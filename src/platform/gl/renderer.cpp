@@ -83,7 +83,7 @@ bool Renderer::build(Program& p, const char* source, std::string& error) {
   return true;
 }
 
-bool Renderer::init(const Font& font, std::string& error) {
+bool Renderer::init(const font::Font& font, std::string& error) {
   if (!build(scene_, kSceneShader, error) || !build(overlay_, kOverlayShader, error)) return false;
   glGenBuffers(1, &instanceBuffer_);
   for (const std::string& name : modelNames()) {
@@ -127,7 +127,7 @@ bool Renderer::init(const Font& font, std::string& error) {
   glGenTextures(1, &atlas_);
   glBindTexture(GL_TEXTURE_2D, atlas_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, Font::kAtlasSize, Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font::Font::kAtlasSize, font::Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
                font.atlas().data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/gl/draw_list.h"
-#include "platform/gl/font.h"
+#include "platform/font/font.h"
 
 namespace platform::gl {
 
@@ -25,7 +25,7 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // Compiles the programs and uploads models and the font atlas; false with a reason on failure.
-  bool init(const Font& font, std::string& error);
+  bool init(const font::Font& font, std::string& error);
   // Draws into the current framebuffer of width x height pixels.
   void draw(const DrawList& list, int width, int height);
   const RenderStats& stats() const { return stats_; }

@@ -6,7 +6,7 @@
 
 #include "platform/engine.h"
 #include "platform/gl/draw_list.h"
-#include "platform/gl/font.h"
+#include "platform/font/font.h"
 #include "platform/gl/particles.h"
 
 namespace platform {
@@ -17,7 +17,7 @@ namespace platform::gl {
 
 class SceneDrawer {
  public:
-  explicit SceneDrawer(const Font& font) : font_(font) {}
+  explicit SceneDrawer(const font::Font& font) : font_(font) {}
 
   // Builds the frame's draw list for a screen of width x height pixels. `dt` (game seconds)
   // moves the particles and turns the weapon icons.
@@ -34,7 +34,7 @@ class SceneDrawer {
   void worldInterface(GameObject& go, DrawList& out);
   void screenInterface(Engine& engine, float width, float height, DrawList& out);
 
-  const Font& font_;
+  const font::Font& font_;
   ParticleField particles_;
   Vector3 camRight_{1, 0, 0}, camUp_{0, 1, 0};
   double clock_ = 0;

@@ -18,7 +18,7 @@ class SceneDrawerTest : public ::testing::Test {
   void SetUp() override {
     game::registerAllTypes();
     std::string error;
-    ASSERT_TRUE(font.load(defaultFontPath(), error)) << error;
+    ASSERT_TRUE(font.load(font::defaultFontPath(), error)) << error;
     GameObject& cam = engine.createObject("Main Camera");
     cam.setTag("MainCamera");
     cam.addComponent<Camera>();
@@ -47,7 +47,7 @@ class SceneDrawerTest : public ::testing::Test {
   }
 
   Engine engine;
-  Font font;
+  font::Font font;
   SceneDrawer drawer{font};
   DrawList list;
 };
@@ -209,13 +209,13 @@ TEST_F(SceneDrawerTest, LongTrackRepeatsTheSegment) {
 }
 
 TEST(Font, MissingFileIsAnErrorNotACrash) {
-  Font font;
+  font::Font font;
   std::string error;
   EXPECT_FALSE(font.load("/nonexistent/font.ttf", error));
   EXPECT_NE(error.find("/nonexistent/font.ttf"), std::string::npos);
   EXPECT_FALSE(font.loaded());
   int glyphs = 0;
-  font.layout("abc", [&](const GlyphQuad&) { ++glyphs; });
+  font.layout("abc", [&](const font::GlyphQuad&) { ++glyphs; });
   EXPECT_EQ(glyphs, 0);
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::gl {
+namespace platform::font {
 
 struct GlyphQuad {
   float x0, y0, x1, y1;  // in units of the text height, y up, baseline at 0
@@ -48,4 +48,4 @@ class Font {
 // page's data carries).
 std::string defaultFontPath();
 
-}  // namespace platform::gl
+}  // namespace platform::font

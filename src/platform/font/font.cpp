@@ -1,11 +1,11 @@
-#include "platform/gl/font.h"
+#include "platform/font/font.h"
 
 #include <fstream>
 #include <iterator>
 
 #include <stb/stb_truetype.h>
 
-namespace platform::gl {
+namespace platform::font {
 
 namespace {
 constexpr int kWhiteRows = 8;  // kept free of glyphs at the atlas bottom for the white patch
@@ -77,4 +77,4 @@ void Font::layout(const std::string& text, const std::function<void(const GlyphQ
   }
 }
 
-}  // namespace platform::gl
+}  // namespace platform::font
