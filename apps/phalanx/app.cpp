@@ -11,7 +11,6 @@
 #include "platform/input.h"
 #include "platform/rendering.h"
 #include "platform/scene_loader.h"
-#include "platform/ui.h"
 
 namespace phalanx_app {
 
@@ -102,21 +101,23 @@ bool App::startReplay(std::string& error) {
   }
   // A replay reports no progress: the run it shows was reported when it was played.
   platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
-  // The window takes the recorded screen's shape, its longer side as the default window's.
-  if (!options_.sizeGiven && recording_.frames.front().screenWidth >= 1 && recording_.frames.front().screenHeight >= 1) {
-    const float w = recording_.frames.front().screenWidth, h = recording_.frames.front().screenHeight;
-    const float longer = static_cast<float>(std::max(options_.width, options_.height));
-    options_.width = static_cast<int>(std::lround(w >= h ? longer : longer * w / h));
-    options_.height = static_cast<int>(std::lround(w >= h ? longer * h / w : longer));
-  }
   return true;
+}
+
+// The window for a replay: the recorded screen's shape, its longer side as the fitted window's.
+static void replayWindowSize(const replay::Frame& first, int& width, int& height) {
+  if (first.screenWidth < 1 || first.screenHeight < 1) return;
+  const float w = first.screenWidth, h = first.screenHeight;
+  const float longer = static_cast<float>(std::max(width, height));
+  width = static_cast<int>(std::lround(w >= h ? longer : longer * w / h));
+  height = static_cast<int>(std::lround(w >= h ? longer * h / w : longer));
 }
 
 void App::startRecording() {
   if (replayFolder_.empty()) return;  // no data folder: play unrecorded
   replays_ = std::make_unique<replay::ReplayFolder>(replayFolder_, replayCount_, replaySaved_);
   replay::RecorderSettings settings;
-  settings.pilot = options_.bot ? "lookahead" : "person";
+  settings.pilot = !options_.bot ? "person" : options_.randomBot ? "random" : "lookahead";
   // Measured runs play the same game every time; play differs from run to run, as it would.
   if (options_.frames == 0) {
     settings.nextSeed = [] {
@@ -131,6 +132,11 @@ void App::startRecording() {
 bool App::start(const Options& options, std::string& error) {
   options_ = options;
   if (!options_.replay.empty() && !startReplay(error)) return false;
+  const bool fitted = options_.width == 0 || options_.height == 0;
+  if (fitted) platform::window::Window::portraitSizeForScreen(options_.width, options_.height);
+  if (fitted && !recording_.frames.empty())
+    replayWindowSize(recording_.frames.front(), options_.width, options_.height);
+  pilot_ = bot::Autopilot(options_.randomBot ? bot::Mode::random : bot::Mode::lookahead, options_.seed);
   // The scene first, so a bad one is refused before any window opens; its components see the
   // screen size the window will have.
   platform::Camera::screenWidth = static_cast<float>(options_.width);
@@ -142,6 +148,7 @@ bool App::start(const Options& options, std::string& error) {
       problem = options_.replay + ": " + problem;
       return false;
     }
+    // A level reloaded by --watch starts a run of its own.
     startRecording();
     platform::installLevelLoader(engine_);
     engine_.loadLevel(options_.level - 1);
@@ -157,6 +164,7 @@ bool App::start(const Options& options, std::string& error) {
   if (!renderer_.init(font_, error)) return false;
   // A replay draws once per shown frame however many recorded frames it runs.
   if (!playback_) engine_.drawHook = [this] { draw(engine_.time().frameTime); };
+  if (options_.watch) startWatching();
   return true;
 }
 
@@ -176,6 +184,61 @@ ReplayStatus App::replayStatus() const {
   return r;
 }
 
+void App::startWatching() {
+  if (!options_.scene.empty()) {
+    // A scene restarts through the level load, so the old one is taken down the same way.
+    const std::string file = options_.scene;
+    engine_.levelLoader = [file](platform::Engine& e, int) {
+      std::vector<platform::LoadError> errors;
+      if (platform::SceneLoader(e).loadFile(file, errors)) return;
+      for (const platform::LoadError& err : errors) std::fprintf(stderr, "phalanx: %s\n", err.text().c_str());
+    };
+    reload_.emplace([file] { return file; }, [this] { engine_.loadLevel(0); });
+    return;
+  }
+  reload_.emplace(
+      [this] {
+        const int i = engine_.currentBuildIndex();
+        const auto& levels = engine_.buildList();
+        return i >= 0 && static_cast<size_t>(i) < levels.size() ? levels[static_cast<size_t>(i)] : std::string();
+      },
+      [this] { engine_.loadLevel(engine_.currentBuildIndex()); });
+}
+
+void App::drawMessages(int width, int height) {
+  if (!reload_ || reload_->messages().empty()) return;
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  const float size = std::max(13.0f, std::min(w, h) / 34.0f), pad = size * 0.6f;
+  // Lines wrapped to the width, under a heading, on a dark band across the top.
+  std::vector<std::string> lines{"This edit does not load; the last good version keeps running:"};
+  for (const std::string& message : reload_->messages()) {
+    std::string line;
+    size_t start = 0;
+    while (start <= message.size()) {
+      size_t space = message.find(' ', start);
+      if (space == std::string::npos) space = message.size();
+      const std::string word = message.substr(start, space - start);
+      const std::string tried = line.empty() ? "  " + word : line + " " + word;
+      if (!line.empty() && font_.width(tried) * size > w - 2 * pad) {
+        lines.push_back(line);
+        line = "    " + word;
+      } else {
+        line = tried;
+      }
+      start = space + 1;
+    }
+    lines.push_back(line);
+  }
+  const float bandHeight = pad * 2 + size * 1.3f * static_cast<float>(lines.size());
+  platform::gl::OverlayWriter out(list_.screen, font_);
+  out.rect(0, h - bandHeight, w, bandHeight, {0.1f, 0.02f, 0.02f, 0.82f});
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const float y = h - pad - size * 1.3f * (static_cast<float>(i) + 0.5f);
+    const float x = pad + font_.width(lines[i]) * size / 2;
+    out.text(lines[i], {x, y, 0}, {1, 0, 0}, {0, 1, 0}, size, i == 0 ? platform::Color{1, 0.8f, 0.3f, 1} : platform::Color{1, 1, 1, 1});
+  }
+}
+
 void App::startSound() {
   if (soundTried_) return;
   soundTried_ = true;
@@ -187,6 +250,7 @@ void App::draw(float dt) {
   const Clock::time_point start = Clock::now();
   const int w = window_.pixelWidth(), h = window_.pixelHeight();
   drawer_.build(engine_, static_cast<float>(w), static_cast<float>(h), dt, list_);
+  drawMessages(w, h);
   if (!banner_.empty()) {
     platform::gl::OverlayWriter overlay(list_.screen, font_);
     const float size = std::max(14.0f, static_cast<float>(std::min(w, h)) / 30.0f);
@@ -213,17 +277,13 @@ void App::frame(float dt) {
   const Clock::time_point start = Clock::now();
   platform::Input& input = engine_.service<platform::Input>();
   window_.pollEvents(input);
+  if (reload_) reload_->poll(engine_);
   platform::Camera::screenWidth = static_cast<float>(window_.pixelWidth());
   platform::Camera::screenHeight = static_cast<float>(window_.pixelHeight());
   if (playback_) {
     playbackFrame(dt);
   } else {
     if (options_.bot && (window_.touched() || !botWaitsForTouch_)) pilot_.steer(engine_);
-    // A click on a button presses it; the press runs the game's operations before the frame.
-    if (float px = 0, py = 0; window_.pressed(px, py))
-      if (platform::UIButton* button = platform::hitTestButton(px, py, platform::Camera::screenWidth,
-                                                               platform::Camera::screenHeight))
-        button->press();
     if (window_.touched() || options_.bot) startSound();
     engine_.step(dt);
   }

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bot/autopilot.h"
+#include "live_reload.h"
 #include "options.h"
 #include "platform/audio/audio.h"
 #include "platform/engine.h"
@@ -48,7 +50,7 @@ struct ReplayStatus {
   bool active = false;     // --replay was given
   std::string state;       // "playing", "matched" (every frame ran, every hash equal) or "differs"
   long long frame = 0, frames = 0;
-  std::string hash;        // the state hash after the last frame that ran
+  std::string hash;        // the state hash after the last frame compared
   std::string message;
 };
 
@@ -84,12 +86,17 @@ class App {
   const FrameStats& stats() const { return stats_; }
   platform::Engine& engine() { return engine_; }
   const platform::window::Window& window() const { return window_; }
+  // With --watch: what reloads the level, and the messages it shows; nullptr without.
+  const LiveReload* liveReload() const { return reload_ ? &*reload_ : nullptr; }
 
  private:
   void draw(float dt);
+  void startWatching();
   bool startReplay(std::string& error);
   void startRecording();
   void playbackFrame(float dt);
+  // The loader's messages over the scene, while a watched file does not load.
+  void drawMessages(int width, int height);
 
   Options options_;
   platform::Engine engine_;
@@ -100,6 +107,7 @@ class App {
   platform::gl::DrawList list_;
   platform::audio::AudioPlayer audio_;
   bot::Autopilot pilot_{bot::Mode::lookahead, 1};
+  std::optional<LiveReload> reload_;
   bool botWaitsForTouch_ = false;
   bool soundTried_ = false;
   bool keepPixels_ = false;
@@ -117,7 +125,7 @@ class App {
   replay::Playback* playback_ = nullptr;
   double replayClock_ = 0;              // recorded seconds due and not yet played
   bool replayReported_ = false;
-  std::string banner_;                  // a line drawn across the top of the window
+  std::string banner_;                  // a line drawn across the bottom of the window
 };
 
 }  // namespace phalanx_app

@@ -1,7 +1,9 @@
 // phalanx: the game in a window. Runs the app's frames until the window closes, or a measured
 // number of fixed frames, then prints the frame times and writes the screenshot.
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 
 #include <stb/stb_image_write.h>
 
@@ -15,12 +17,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Written whole under another name first, so a reader never sees half a picture.
 bool writeScreenshot(const phalanx_app::App& app, const std::string& path) {
   const std::vector<uint8_t>& pixels = app.keptPixels();
   const int w = app.keptWidth(), h = app.keptHeight();
+  const std::string part = path + ".part";
+  std::error_code ec;
   return !pixels.empty() && pixels.size() == static_cast<size_t>(w) * static_cast<size_t>(h) * 4 &&
-         stbi_write_png(path.c_str(), w, h, 4, pixels.data(), w * 4) != 0;
+         stbi_write_png(part.c_str(), w, h, 4, pixels.data(), w * 4) != 0 &&
+         (std::filesystem::rename(part, path, ec), !ec);
 }
+
+// SIGUSR1 asks for the next frame in the --screenshot file while the app runs.
+volatile std::sig_atomic_t screenshotAsked = 0;
+void askForScreenshot(int) { screenshotAsked = 1; }
 
 void printStats(const phalanx_app::App& app) {
   const phalanx_app::FrameStats& s = app.stats();
@@ -43,6 +53,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "phalanx: %s\n%s", error.c_str(), phalanx_app::kUsage);
     return 2;
   }
+  if (o.help) {
+    std::fputs(phalanx_app::kHelp, stdout);
+    return 0;
+  }
   game::registerAllTypes();
   // Progress reports go to the durable event log in the user's data folder.
   ui::useEventLogAnalytics();
@@ -52,16 +66,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "phalanx: %s\n", error.c_str());
     return 1;
   }
+  if (!o.screenshot.empty()) std::signal(SIGUSR1, askForScreenshot);
+  // Measured runs print their figures as JSON; play tells the player how to play.
+  if (o.frames == 0) std::printf("%s\n", phalanx_app::kControls);
+  std::fflush(stdout);
   Clock::time_point previous = Clock::now();
   while (!app.shouldClose()) {
     const bool last = o.frames > 0 && app.frames() + 1 >= o.frames;
-    if (last && !o.screenshot.empty()) app.keepNextFrame();
+    const bool asked = screenshotAsked != 0;
+    if (asked) screenshotAsked = 0;
+    if ((last || asked) && !o.screenshot.empty()) app.keepNextFrame();
     // A measured run steps fixed 1/60 s frames so it plays the same game on any machine.
     const Clock::time_point now = Clock::now();
     const float dt = o.frames > 0 ? 1.0f / 60.0f
                                   : replay::wholeMicroseconds(std::chrono::duration<double>(now - previous).count());
     previous = now;
     app.frame(dt);
+    if (asked && !last && !writeScreenshot(app, o.screenshot))
+      std::fprintf(stderr, "phalanx: cannot write the screenshot %s\n", o.screenshot.c_str());
     if (last) break;
   }
   app.finishRecording();

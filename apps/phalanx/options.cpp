@@ -6,8 +6,32 @@
 namespace phalanx_app {
 
 const char* const kUsage =
-    "usage: phalanx [--level N] [--scene FILE] [--bot] [--frames N] [--screenshot FILE.png] [--size WxH]\n"
-    "               [--replay FILE [--speed N]]\n";
+    "usage: phalanx [--level N] [--scene FILE] [--watch] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
+    "               [--size WxH] [--replay FILE [--speed N]] [--help]\n";
+
+const char* const kHelp =
+    "phalanx: steer an army of soldiers through gates, traps and enemy armies to the finale.\n"
+    "\n"
+    "usage: phalanx [--level N] [--scene FILE] [--watch] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
+    "               [--size WxH] [--replay FILE [--speed N]] [--help]\n"
+    "\n"
+    "  --level N          start at level N, 1 to 5 (default 1)\n"
+    "  --scene FILE       show one scene file instead of the levels\n"
+    "  --watch            restart the level (or scene) when one of its files changes\n"
+    "  --bot              the autopilot plays (from the first click or key)\n"
+    "  --bot random       the random pilot plays instead, seeded by --seed N (default 1)\n"
+    "  --frames N         quit after N fixed 1/60 s frames and print the frame times as JSON\n"
+    "  --screenshot FILE  write the last frame as a PNG (with --frames)\n"
+    "  --size WxH         window size in pixels (default: portrait, fitted to the screen)\n"
+    "  --replay FILE      play a recorded run back (every run is recorded, see docs/replays.md)\n"
+    "  --speed N          with --replay: N times the recorded pace\n"
+    "  --help             this text\n"
+    "\n"
+    "Controls: click or press an arrow key to start; drag with the mouse, or hold the left/right\n"
+    "arrows or A/D, to steer; click the panels' buttons; Escape quits.\n";
+
+const char* const kControls =
+    "phalanx: click or press an arrow key to start; drag the mouse or hold left/right (A/D) to steer; Escape quits";
 
 namespace {
 
@@ -21,6 +45,7 @@ bool number(const char* text, T lo, T hi, T& out) {
 }  // namespace
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
+  bool seedGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char*& out) {
@@ -32,11 +57,23 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       return true;
     };
     const char* v = nullptr;
-    if (a == "--bot") {
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--bot") {
       o.bot = true;
+      if (i + 1 < argc && std::strcmp(argv[i + 1], "random") == 0) {
+        o.randomBot = true;
+        ++i;
+      }
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      if (!number(v, 0ULL, ~0ULL, o.seed)) return error = "--seed takes a whole number of at least 0", false;
+      seedGiven = true;
+    } else if (a == "--watch") {
+      o.watch = true;
     } else if (a == "--level") {
       if (!value(v)) return false;
-      if (!number(v, 1, 1000, o.level)) return error = "--level takes a level number from 1", false;
+      if (!number(v, 1, 1000, o.level)) return error = "--level takes a level number from 1 (as the game shows it)", false;
     } else if (a == "--frames") {
       if (!value(v)) return false;
       if (!number(v, 1LL, 100000000LL, o.frames)) return error = "--frames takes a positive number", false;
@@ -55,7 +92,6 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (x == std::string::npos || !number(s.substr(0, x).c_str(), 64, 8192, o.width) ||
           !number(s.substr(x + 1).c_str(), 64, 8192, o.height))
         return error = "--size takes WIDTHxHEIGHT in pixels, e.g. 1280x720", false;
-      o.sizeGiven = true;
     } else if (a == "--replay") {
       if (!value(v)) return false;
       o.replay = v;
@@ -67,9 +103,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       return false;
     }
   }
+  if (seedGiven && !o.randomBot) return error = "--seed goes with --bot random", false;
   if (o.speed != 1 && o.replay.empty()) return error = "--speed goes with --replay", false;
-  if (!o.replay.empty() && (o.bot || !o.scene.empty()))
-    return error = "--replay plays a recorded run; it takes neither --bot nor --scene", false;
+  if (!o.replay.empty() && (o.bot || !o.scene.empty() || o.watch))
+    return error = "--replay plays a recorded run; it takes no --bot, --scene or --watch", false;
   return true;
 }
 

@@ -19,8 +19,9 @@ void Autopilot::steer(platform::Engine& engine) {
   platform::Input& input = engine.service<platform::Input>();
   if (!started_) {
     // One click lifts the first-touch freeze; no finger stays down, so a later freeze (the
-    // lose panel, the level-complete panel) is never lifted by the pilot.
-    input.click(540, 960);
+    // lose panel, the level-complete panel) is never lifted by the pilot. It lands off the
+    // screen, so it presses no button.
+    input.click(-1, -1);
     started_ = true;
   }
   horizontal_ = mode_ == Mode::random ? randomSwerve(engine) : lookahead(engine);

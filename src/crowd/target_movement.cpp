@@ -39,7 +39,7 @@ void TargetMovement::onSetUp() {
 void TargetMovement::onFrame() {
   platform::Engine& engine = platform::Engine::current();
   const platform::Input& input = engine.service<platform::Input>();
-  if (input.touchCount() >= 1 || input.primaryButtonDown()) {
+  if (input.touchCount() >= 1 || input.primaryButtonDown() || input.steeringKeyHeld()) {
     engine.time().timeScale = 1;
     if (dragToMove) dragToMove->setActive(false);
   }

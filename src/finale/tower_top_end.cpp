@@ -1,5 +1,6 @@
 #include "finale/tower_top_end.h"
 
+#include "finale/level_complete.h"
 #include "finale/player_movers.h"
 #include "platform/effects.h"
 #include "platform/physics.h"
@@ -44,6 +45,9 @@ void TowerTopEnd::ShowPanel() {
   if (!panel) return;
   if (platform::Transform* parent = panel->transform().parent()) parent->gameObject().setActive(true);
   panel->setActive(true);
+  // Shown alone the panel would read 0 coins and 0 % over a game still running: the level's
+  // completion fills it and freezes the game, as running into the level-complete trigger does.
+  completeLevelShowing(*panel);
 }
 
 }  // namespace finale

@@ -24,7 +24,8 @@ class TowerTopEnd : public platform::Component {
   platform::Vector3 startPosition = kStartPosition;
 
   void onTriggerEntry(platform::Collider& other) override;
-  // Shows the panel's parent, then the panel.
+  // Shows the panel's parent, then the panel, and completes the level through the completion
+  // that owns the panel (the level-complete trigger), which fills it and freezes the game.
   void ShowPanel();
 
  protected:

@@ -32,10 +32,12 @@ void UnitArieteController::onFrame() {
   cameraEnd->setLocalPosition(local);
 }
 
+// In the ram's own space, as cameraEnd's local position is (a collider's centre is local to its
+// object): compared in one space, the end camera's point settles instead of creeping on for ever.
 Vector3 UnitArieteController::colliderCentre() const {
   for (platform::Collider* c : gameObject().getComponents<platform::Collider>())
-    if (c->shape == platform::ColliderShape::box) return transform().transformPoint(c->center);
-  return transform().position();
+    if (c->shape == platform::ColliderShape::box) return c->center;
+  return Vector3::zero();
 }
 
 void UnitArieteController::NextLevel() {

@@ -83,7 +83,9 @@ void Engine::step(float unscaledDt) {
   time_.unscaledTime += unscaledDt;
   ++time_.frameCount;
 
-  for (EngineService* s : serviceOrder_) s->beginFrame();
+  // By index: a step may make a new service (a button's creation makes the button service), which
+  // grows the list; the new one takes its turn at the end.
+  for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->beginFrame();
 
   // Iterate over a copy: components added during a step start next frame, and destruction is
   // deferred, so every pointer in the copy stays valid for the whole frame.
@@ -99,7 +101,7 @@ void Engine::step(float unscaledDt) {
 
   runDelayedCalls();
   runRoutines();
-  for (EngineService* s : serviceOrder_) s->physicsStep();
+  for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->physicsStep();
   flushDestroyed();
   if (drawHook) drawHook();
   for (EngineService* s : serviceOrder_) s->endFrame();
@@ -553,9 +555,10 @@ void Engine::performPendingLoad() {
   removeTrees(leaving);
   removeTrees(std::vector<GameObject*>(templates_));
   std::erase_if(delayed_, [](const DelayedCall& d) { return !d.target; });
-  for (EngineService* s : serviceOrder_) s->beforeLevelLoad();
+  for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->beforeLevelLoad();
   runStaticResets(true);
   currentBuildIndex_ = index;
+  time_.levelLoadTime = time_.gameTime;
   if (levelLoader) levelLoader(*this, index);
 }
 

@@ -27,6 +27,9 @@ struct Time {
   double unscaledTime = 0;      // sum of unscaled frame times
   float timeScale = 1;
   long long frameCount = 0;     // frames started so far
+  double levelLoadTime = 0;     // gameTime when the current level was loaded
+  // Game time since the current level was loaded (game time runs on across loads).
+  double sinceLevelLoad() const { return gameTime - levelLoadTime; }
   static constexpr float kMaxFrameTime = 1.0f / 3.0f;
 };
 

@@ -22,6 +22,12 @@ void Input::click(float x, float y) {
   clickY_ = y;
 }
 
+bool Input::steeringKeyHeld() const {
+  for (Key k : {Key::left, Key::right, Key::up, Key::down, Key::a, Key::d, Key::w, Key::s})
+    if (keyHeld(k)) return true;
+  return false;
+}
+
 void Input::setScriptedJoystick(bool active, float h, float v) {
   scriptedJoystick_ = active;
   scriptedH_ = active ? h : 0.0f;

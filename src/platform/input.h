@@ -45,6 +45,9 @@ class Input : public EngineService {
   float pointerX() const { return pointerX_; }
   float pointerY() const { return pointerY_; }
   bool keyHeld(Key k) const { return keys_[static_cast<int>(k)]; }
+  // A key that steers (arrows, A/D, W/S) is held: on a desktop the keyboard is the finger on
+  // the on-screen control, so it counts as a touch.
+  bool steeringKeyHeld() const;
 
   // ---- fed by the device backend or the scenario runner, applied at the next frame's start
   // The primary pointer: one finger on a touch screen, the left button on a desktop.

@@ -6,6 +6,8 @@
 
 #include "platform/builtin_types.h"
 #include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/rendering.h"
 
 namespace platform {
 
@@ -99,8 +101,9 @@ void UIButton::press() {
   }
 }
 
-UIButton* hitTestButton(float px, float py, float screenWidth, float screenHeight) {
-  if (!Engine::hasCurrent()) return nullptr;
+std::vector<ShownButton> shownButtons(float screenWidth, float screenHeight) {
+  std::vector<ShownButton> shown;
+  if (!Engine::hasCurrent()) return shown;
   struct Candidate {
     int sortOrder, canvasOrder, order;
     UIButton* button;
@@ -126,9 +129,38 @@ UIButton* hitTestButton(float px, float py, float screenWidth, float screenHeigh
   std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
     return std::tie(a.sortOrder, a.canvasOrder, a.order) > std::tie(b.sortOrder, b.canvasOrder, b.order);
   });
-  for (const Candidate& c : candidates)
-    if (c.rect->screenRect(screenWidth, screenHeight).contains(px, py)) return c.button;
+  shown.reserve(candidates.size());
+  for (const Candidate& c : candidates) shown.push_back({c.button, c.rect->screenRect(screenWidth, screenHeight)});
+  return shown;
+}
+
+UIButton* hitTestButton(float px, float py, float screenWidth, float screenHeight) {
+  for (const ShownButton& b : shownButtons(screenWidth, screenHeight))
+    if (b.rect.contains(px, py)) return b.button;
   return nullptr;
+}
+
+bool widgetOnScreen(const GameObject& widget, Rect& out) {
+  const UIRect* r = widget.getComponent<UIRect>();
+  if (!r || !widget.activeInHierarchy()) return false;
+  out = r->screenRect(Camera::screenWidth, Camera::screenHeight);
+  return true;
+}
+
+void UIButton::onCreate() { Engine::current().service<ButtonPresses>(); }
+
+// Asking for the input first places it before this service, so its frame is read when presses
+// are looked at.
+ButtonPresses::ButtonPresses(Engine& engine) : engine_(engine) { engine.service<Input>(); }
+
+void ButtonPresses::beginFrame() {
+  last_ = nullptr;
+  const Input& input = engine_.service<Input>();
+  if (!input.primaryButtonDown()) return;
+  UIButton* hit = hitTestButton(input.pointerX(), input.pointerY(), Camera::screenWidth, Camera::screenHeight);
+  if (!hit) return;
+  last_ = hit;
+  hit->press();
 }
 
 // ---------------------------------------------------------------- registration

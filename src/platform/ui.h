@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets.h"
+#include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/registry.h"
 
@@ -96,14 +97,48 @@ class UIButton : public Component {
   void press();
   int pressCount() const { return presses_; }
 
+ protected:
+  void onCreate() override;
+
  private:
   int presses_ = 0;
 };
 
-// The topmost active, interactable button whose rectangle holds the screen point (pixels,
-// origin lower left) on a screen of the given size; nullptr if none. Canvases are tried from
-// the top (sortOrder, then later in the scene); within one, later objects lie on top. A button
-// needs a UIRect on its object and a canvas above it. Valid for the current call.
+// A button a press can reach and where it is on the screen.
+struct ShownButton {
+  UIButton* button;
+  Rect rect;  // screen pixels, origin lower left
+};
+
+// Every active, interactable button on a screen of the given size, the topmost first: canvases
+// from the top (sortOrder, then later in the scene), within one the later objects on top. A
+// button needs a UIRect on its object and a canvas above it. Valid for the current call.
+std::vector<ShownButton> shownButtons(float screenWidth, float screenHeight);
+
+// The topmost shown button whose rectangle holds the screen point (pixels, origin lower left) on
+// a screen of the given size; nullptr if none. Valid for the current call.
 UIButton* hitTestButton(float px, float py, float screenWidth, float screenHeight);
+
+// Where a widget is on the game's screen (Camera::screenWidth x screenHeight pixels, origin lower
+// left): false when the object is not active in the scene or has no UIRect. Lets tools click a
+// button by name through the same hit test a player's tap goes through.
+bool widgetOnScreen(const GameObject& widget, Rect& out);
+
+// The one way a tap or a click presses a button, whichever front end feeds the input: at the
+// start of each frame, right after the input is read, a primary button that went down is
+// hit-tested against the buttons on the game's screen (Camera::screenWidth x screenHeight, so the
+// canvas's scaling applies) and the topmost one under it is pressed, before any component runs.
+// Made by the first button of an engine.
+class ButtonPresses : public EngineService {
+ public:
+  explicit ButtonPresses(Engine& engine);
+  void beginFrame() override;
+  // The button pressed at the start of the latest frame, or none.
+  UIButton* lastPressed() const { return last_.get(); }
+
+ private:
+  Engine& engine_;
+  Ref<UIButton> last_;
+};
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "platform/input.h"
+#include "platform/ui.h"
 #include "platform/registry.h"
 
 namespace tools {
@@ -100,7 +101,20 @@ void StepRunner::run(const Step& step) {
         break;
       }
       case Step::Kind::touch: input.setPointer(step.flag, step.x, step.y); break;
-      case Step::Kind::click: input.click(step.x, step.y); break;
+      case Step::Kind::click: {
+        float x = step.x, y = step.y;
+        if (step.value.is_string()) {
+          const std::string name = step.value.get<std::string>();
+          const platform::GameObject* widget = engine_.find(name);
+          platform::Rect at;
+          if (!widget || !platform::widgetOnScreen(*widget, at))
+            throw ScenarioError(where + ": \"" + name + "\" is not an interface widget on the screen now");
+          x = at.x + at.width / 2;
+          y = at.y + at.height / 2;
+        }
+        input.click(x, y);
+        break;
+      }
       case Step::Kind::joystick: input.setScriptedJoystick(step.flag, step.x, step.y); break;
       case Step::Kind::set: resolver_.write(step.paths.front(), step.value); break;
       case Step::Kind::call: {

@@ -229,8 +229,16 @@ Step readStep(const json& j, size_t index, const std::string& file, float dt) {
       r.point();
       break;
     case Step::Kind::click:
+      // true (at a point), or the path of a widget: a click at the middle of where it is on the
+      // screen, which the interface's hit test then resolves like any other.
+      if (j["click"].is_string()) {
+        r.allowOnly({"click"});
+        if (j["click"].get<std::string>().empty()) r.fail("\"click\" names no object");
+        step.value = j["click"];
+        break;
+      }
       r.allowOnly({"click", "at"});
-      if (j["click"] != json(true)) r.fail("\"click\" must be true");
+      if (j["click"] != json(true)) r.fail("\"click\" must be true or the path of a widget, got " + platform::describeJson(j["click"]));
       r.point();
       break;
     case Step::Kind::joystick: {

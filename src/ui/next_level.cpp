@@ -45,8 +45,9 @@ void NextLevel::animateBar() {
 void NextLevel::watchRam() {
   const finale::GoToAriete* ram = finale::GoToAriete::instance.get();
   if (!ram) return;
+  // A completed level's trigger stays, to fill its panel's bar (the tower ends a full ram's run).
   if (ram->arieteCont >= kFullRam) {
-    gameObject().setActive(false);
+    if (!hasCollided) gameObject().setActive(false);
   } else if (ram->arieteCont <= 0) {
     const float z = transform().localPosition().z;
     transform().setLocalPosition(Vector3(0, 0, z - kSlideStep));
@@ -54,7 +55,14 @@ void NextLevel::watchRam() {
 }
 
 void NextLevel::onTriggerEntry(platform::Collider& other) {
-  if (hasCollided || !other.gameObject().compareTag("Player")) return;
+  if (!other.gameObject().compareTag("Player")) return;
+  completeLevel();
+}
+
+void NextLevel::completeLevel() {
+  if (hasCollided) return;
+  // Its creation (on a first activation) hides the panel, so it runs before the panel shows.
+  if (!gameObject().activeInHierarchy()) gameObject().setActive(true);
   platform::Engine& engine = platform::Engine::current();
   engine.time().timeScale = 0;
   hasCollided = true;

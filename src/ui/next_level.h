@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "finale/level_complete.h"
 #include "platform/object.h"
 
 namespace platform {
@@ -14,7 +15,7 @@ class UIText;
 
 namespace ui {
 
-class NextLevel : public platform::Component {
+class NextLevel : public platform::Component, public finale::ILevelComplete {
   PHALANX_COMPONENT(NextLevel)
  public:
   static constexpr float kBarHeight = 257.0f;  // interface units of a full bar
@@ -37,6 +38,12 @@ class NextLevel : public platform::Component {
 
   // The panel's button: reports the completed level and loads the next, after the last the first.
   void GoToNextLevel();
+
+  // The level is complete, however it ended: freezes the game, plays the camera's burst, shows
+  // the coins and the panel, and lets the bar fill. Once only; a trigger object that is
+  // inactive (sent away by its finale) is activated first, so its bar animates.
+  void completeLevel() override;
+  const platform::GameObject* completionPanel() const override { return endLevelPanel.get(); }
 
   void onTriggerEntry(platform::Collider& other) override;
 

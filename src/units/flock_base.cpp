@@ -42,8 +42,9 @@ void FlockBase::onActivate() {
   if (!animator) animator = gameObject().getComponent<platform::Animator>();
   if (animator) startIdle(*animator, engine.random());
   if (arrow) arrow->setLocalPosition(kArrowRest);
-  // Soldiers added during play start small and grow in; the starting army keeps its size.
-  if (engine.time().gameTime > 1.0) transform().setLocalScale(Vector3(0.1f, 0.1f, 0.1f));
+  // Soldiers added during play start small and grow in; the starting army keeps its size. The
+  // second counts from the level's load, so a restarted or next level starts full size too.
+  if (engine.time().sinceLevelLoad() > 1.0) transform().setLocalScale(Vector3(0.1f, 0.1f, 0.1f));
 }
 
 void FlockBase::onSetUp() {

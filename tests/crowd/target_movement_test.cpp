@@ -56,6 +56,38 @@ TEST_F(LeaderPoint, TheLevelWaitsForTheFirstTouch) {
   EXPECT_EQ(engine.time().timeScale, 1.0f);
 }
 
+TEST_F(LeaderPoint, WhatStartsTheLevel) {
+  // A finger held, a click of one frame (a tap quicker than a frame arrives as one) and a
+  // steering key start it; a key that does not steer does not.
+  struct Case {
+    const char* what;
+    void (*act)(platform::Input&);
+    bool starts;
+  };
+  const Case cases[] = {
+      {"finger", [](platform::Input& in) { in.setPointer(true, 10, 10); }, true},
+      {"click", [](platform::Input& in) { in.click(10, 10); }, true},
+      {"left arrow", [](platform::Input& in) { in.setKey(platform::Key::left, true); }, true},
+      {"D", [](platform::Input& in) { in.setKey(platform::Key::d, true); }, true},
+      {"escape", [](platform::Input& in) { in.setKey(platform::Key::escape, true); }, false},
+      {"nothing", [](platform::Input&) {}, false},
+  };
+  leader(player()).maxForwardSpeed = 10;
+  frames(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Everything let go, the game paused again as at a level's start.
+    input().setPointer(false, 0, 0);
+    for (int k = 0; k < static_cast<int>(platform::Key::count); ++k) input().setKey(static_cast<platform::Key>(k), false);
+    engine.time().timeScale = 0;
+    frames(2);
+    ASSERT_EQ(engine.time().timeScale, 0.0f);
+    c.act(input());
+    frames(1);
+    EXPECT_EQ(engine.time().timeScale, c.starts ? 1.0f : 0.0f);
+  }
+}
+
 TEST_F(LeaderPoint, CruisingSpeedRampsAndTheStepUsesTheSpeedBeforeTheRamp) {
   struct Case {
     float start, max;

@@ -211,9 +211,27 @@ TEST_F(RamFormation, EndCameraComesDownToTwentyThreeSeventyFiveAndFollows) {
     frames(1);
     EXPECT_FLOAT_EQ(camera_->transform().localPosition().y, expectedY[f]) << "frame " << f + 1;
   }
-  // Far from the ram's collider centre: a quarter unit forward every frame.
+  // 38 from the collider's centre (both in the ram's own space), more than 20 with no carrier:
+  // a quarter unit forward every frame.
   EXPECT_FLOAT_EQ(camera_->transform().localPosition().z, -30 + 7 * 0.25f);
   EXPECT_GE(controller_->distance, 20);
+}
+
+TEST_F(RamFormation, EndCameraSettlesTheCarriersPlusTwentyFromTheRam) {
+  // The ram runs far down the track; the point, local to the ram, compares itself with the
+  // collider's local centre, so it stops once it is closer than carriers + 20 and stays.
+  build(10);
+  for (GameObject* s : soldiers()) enter(*end_, *s);
+  ASSERT_EQ(end_->unitList.size(), 10u);
+  camera_->transform().setLocalPosition(Vector3(0, 25, -30));
+  controller_->setEnabled(true);
+  frames(300);
+  const Vector3 settled = camera_->transform().localPosition();
+  EXPECT_LT(controller_->distance, 30.0f);
+  // The last step forward began 30 or more away.
+  EXPECT_GE(Vector3::distance(settled - Vector3(0, 0, 0.25f), Vector3(0, 1, 0)), 30.0f);
+  frames(120);
+  EXPECT_EQ(camera_->transform().localPosition(), settled);
 }
 
 TEST_F(RamFormation, AtTheRunsEndTheCarriersRejoinTheArmy) {

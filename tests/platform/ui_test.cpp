@@ -5,6 +5,8 @@
 #include "field_access.h"
 #include "platform/builtin_types.h"
 #include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/rendering.h"
 #include "platform/ui.h"
 
 using namespace platform;
@@ -18,6 +20,17 @@ class Counter : public Component {
   void Add(int n) { total += n; }
 };
 
+// Reads the counter in its own per-frame step: what a press did before the components ran.
+class CounterWatcher : public Component {
+  PHALANX_COMPONENT(CounterWatcher)
+ public:
+  Counter* counter = nullptr;
+  int seen = -1;
+
+ protected:
+  void onFrame() override { seen = counter->total; }
+};
+
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -26,6 +39,7 @@ class UiTest : public ::testing::Test {
     if (!done) {
       done = true;
       registry().add<Counter>("Counter").field("total", &Counter::total).op("Add", &Counter::Add);
+      registry().add<CounterWatcher>("CounterWatcher");
     }
   }
   Canvas& canvas(const char* name, int sortOrder = 0) {
@@ -147,6 +161,55 @@ TEST_F(UiTest, TopmostCanvasTakesThePressFirst) {
   onLowLater.interactable = true;
   EXPECT_EQ(hitTestButton(cx, cy, w, h), &onLow);
   EXPECT_EQ(hitTestButton(cx + 500, cy, w, h), nullptr);
+}
+
+TEST_F(UiTest, TheFramesPressGoesToTheButtonUnderIt) {
+  // Authored for 1080 x 1920; the game's screen is a landscape 1280 x 720 here, so the canvas
+  // scales its 200 x 100 lower-right button by 720 / 1080.
+  const float savedW = Camera::screenWidth, savedH = Camera::screenHeight;
+  Camera::screenWidth = 1280;
+  Camera::screenHeight = 720;
+  Counter& counter = engine.createObject("Target").addComponent<Counter>();
+  CounterWatcher& watcher = engine.createObject("Watcher").addComponent<CounterWatcher>();
+  watcher.counter = &counter;
+  UIButton& b = button("Corner", canvas("Canvas"), {1, 0, 0}, {1, 0, 0}, {-200, 0, 0}, {0, 100, 0});
+  write(b, "onClick", nlohmann::json::array({call("Add", {1})}));
+  Input& input = engine.service<Input>();
+  const ButtonPresses& presses = engine.service<ButtonPresses>();
+  auto frame = [&] { engine.step(1.0f / 60); };
+
+  struct Case {
+    const char* what;
+    void (*act)(Input&);
+    int total;  // the counter after the frame
+  };
+  const Case cases[] = {
+      {"a finger down on it", [](Input& in) { in.setPointer(true, 1270, 10); }, 1},
+      {"the finger held", [](Input& in) { in.setPointer(true, 1270, 10); }, 1},
+      {"the finger lifted", [](Input& in) { in.setPointer(false, 1270, 10); }, 1},
+      {"a click beside it (inside its unscaled size)", [](Input& in) { in.click(1100, 10); }, 1},
+      {"a click above it (inside its unscaled size)", [](Input& in) { in.click(1270, 80); }, 1},
+      {"a click on it", [](Input& in) { in.click(1160, 60); }, 2},
+      {"a finger down beside it, then moved onto it", [](Input& in) { in.setPointer(true, 600, 300); }, 2},
+      {"...", [](Input& in) { in.setPointer(true, 1270, 10); }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act(input);
+    frame();
+    EXPECT_EQ(counter.total, c.total);
+    EXPECT_EQ(watcher.seen, c.total);  // pressed before the components' steps
+  }
+  input.setPointer(false, 0, 0);
+  frame();
+  input.click(1270, 10);
+  frame();
+  EXPECT_EQ(presses.lastPressed(), &b);
+  EXPECT_EQ(counter.total, 3);
+  frame();
+  EXPECT_EQ(presses.lastPressed(), nullptr);
+  Camera::screenWidth = savedW;
+  Camera::screenHeight = savedH;
 }
 
 TEST_F(UiTest, NestedRectsFollowTheirParentAndTheBarFill) {

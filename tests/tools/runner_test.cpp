@@ -144,6 +144,8 @@ TEST_F(StepRunnerTest, StepsThatCannotBeDoneAreMalformed) {
       {R"([{"set": "P:Probe.count", "value": "x"}])", "t.json: step 0 (set): P:Probe.count: expected a whole number"},
       {R"([{"call": "P:Probe.Add", "args": ["x"]}])", "step 0 (call): P:Probe.Add: argument 1: expected a whole number"},
       {R"([{"call": "P:Probe.Nope"}])", "has no operation 'Nope'"},
+      {R"([{"click": "Nobody"}])", "step 0 (click): \"Nobody\" is not an interface widget on the screen now"},
+      {R"([{"click": "P"}])", "\"P\" is not an interface widget"},
   };
   for (const auto& [steps, message] : cases) {
     SCOPED_TRACE(steps);

@@ -85,6 +85,30 @@ TEST_F(Hud, RestartAfterALossIsFrozenWithTheCoinsGone) {
   EXPECT_EQ(engine.time().gameTime, startedAt) << "the reloaded level stands still until touched";
 }
 
+TEST_F(Hud, ALevelLoadedAfterPlayStartsWithFullSizeSoldiers) {
+  // Game time runs on across loads: the reloaded level's starting army is placed full size all
+  // the same, and only soldiers added after its own first second grow in.
+  loadAndStart(0);
+  engine.time().timeScale = 1;
+  frames(180);
+  ASSERT_GT(engine.time().gameTime, 1.5);
+  hud().RestartLevel();
+  frames(2);
+  ASSERT_EQ(loads, (std::vector<int>{0, 0}));
+  for (const auto& soldier : playerArmy().children) {
+    if (soldier && soldier->activeSelf()) {
+      EXPECT_EQ(soldier->transform().localScale(), Vector3::one()) << soldier->path();
+    }
+  }
+  engine.time().timeScale = 1;
+  for (int i = 0; i < 600 && engine.time().sinceLevelLoad() <= 1.1; ++i) frames(1);
+  playerArmy().AddArmy(1, feature_gate::WEAPON::FIST);
+  int small = 0;
+  for (const auto& soldier : playerArmy().children)
+    if (soldier && soldier->activeSelf() && soldier->transform().localScale().x < 0.2f) ++small;
+  EXPECT_EQ(small, 1);
+}
+
 TEST_F(Hud, PlayGameLoadsByTheNumberThePlayerSees) {
   struct Case {
     int id;

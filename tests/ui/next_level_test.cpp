@@ -2,6 +2,7 @@
 // of levels with the report, the manager kept across loads, and the watch on the sectioned ram.
 #include <climits>
 
+#include "finale/tower_top_end.h"
 #include "level_flow_fixture.h"
 
 namespace ui_test {
@@ -149,6 +150,49 @@ TEST_F(Panel, InASectionedRamLevelTheTriggerWatchesTheRam) {
     if (c.sections <= 0) {
       EXPECT_EQ(trigger().transform().localPosition(), Vector3(0, 0, 285)) << "back on the centre line";
     }
+  }
+}
+
+TEST_F(Panel, ATowerTopEndingFillsThePanelAndFreezesTheGameAsTheTriggerDoes) {
+  // The tower ends a level whose trigger waits far away, whose trigger a carried ram sent away
+  // (inactive), or whose trigger a full ram made deactivate itself: the 75th arrival on the top
+  // completes the level through the trigger all the same.
+  struct Case {
+    const char* what;
+    bool assemblyPoint;
+    bool triggerActive;
+  };
+  const Case cases[] = {{"trigger waiting", false, true}, {"trigger sent away", false, false}, {"full ram", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    parts.assemblyPoint = c.assemblyPoint;
+    loadAndStart(2);
+    if (c.assemblyPoint) {
+      finale::GoToAriete::instance->arieteCont = ui::NextLevel::kFullRam;
+      frames(1);
+      ASSERT_FALSE(trigger().gameObject().activeSelf());
+    }
+    if (!c.triggerActive) trigger().gameObject().setActive(false);
+    for (int i = 0; i < 16; ++i) hud().addCoin();
+    auto& top = engine.createObject("Top").addComponent<finale::TowerTopEnd>();
+    top.panel = trigger().endLevelPanel;
+    engine.time().timeScale = 1;  // the game running (the frozen first frames are behind)
+    frames(1);
+    top.topPositionsID = finale::TowerTopEnd::kArrivalsForPanel - 1;
+    top.onTriggerEntry(playerSoldier(0));
+    EXPECT_TRUE(top.panel->activeInHierarchy());
+    EXPECT_TRUE(trigger().hasCollided);
+    EXPECT_EQ(trigger().coinsText->text, "16");
+    EXPECT_EQ(engine.time().timeScale, 0.0f);
+    frames(200);
+    EXPECT_TRUE(trigger().gameObject().activeSelf());
+    EXPECT_EQ(shown(), "50%");
+    EXPECT_EQ(barTop(), -128.5f);
+    // The 76th arrival and the climb's end change nothing more.
+    hud().addCoin();
+    top.onTriggerEntry(playerSoldier(1));
+    top.ShowPanel();
+    EXPECT_EQ(trigger().coinsText->text, "16");
   }
 }
 

@@ -3,6 +3,8 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+
 #include "platform/input.h"
 
 namespace platform::window {
@@ -15,6 +17,30 @@ void onGlfwError(int code, const char* text) { lastGlfwError = std::string(text)
 Window::~Window() {
   if (window_) glfwDestroyWindow(window_);
   if (initialised_) glfwTerminate();
+}
+
+void Window::portraitSizeForScreen(int& width, int& height) {
+  constexpr int kWidth = 540, kHeight = 960;
+  constexpr int kTitleBar = 48;  // the work area holds the decorations too
+  width = kWidth;
+  height = kHeight;
+#ifndef __EMSCRIPTEN__
+  glfwSetErrorCallback(onGlfwError);
+  // Initialising twice is harmless; the window's destructor ends it once.
+  if (!glfwInit()) return;
+  GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+  int x = 0, y = 0, w = 0, h = 0;
+  if (monitor) glfwGetMonitorWorkarea(monitor, &x, &y, &w, &h);
+  if (w <= 0 || h <= 0) return;
+  height = std::min(kHeight, h - kTitleBar);
+  width = height * 9 / 16;
+  if (width > w) {
+    width = w;
+    height = width * 16 / 9;
+  }
+  width = std::max(width, 64);
+  height = std::max(height, 64);
+#endif
 }
 
 bool Window::open(int width, int height, const std::string& title, bool vsync, std::string& error) {
@@ -100,7 +126,8 @@ void Window::pointerToPixels(double wx, double wy, float& px, float& py) const {
 }
 
 void Window::pollEvents(Input& input) {
-  pressed_ = false;
+  // The page delivers its events between frames, the desktop inside glfwPollEvents: a press
+  // since the previous poll is taken from either.
   glfwPollEvents();
 #ifdef __EMSCRIPTEN__
   fitCanvas();
@@ -109,7 +136,11 @@ void Window::pollEvents(Input& input) {
   pointerPosition(cx, cy);
   float px = 0, py = 0;
   pointerToPixels(cx, cy, px, py);
+  // A tap quicker than a frame is down and up again by now: it still counts, as a click where
+  // it went down.
   input.setPointer(mouseDown_, px, py);
+  if (pressed_ && !mouseDown_) input.click(pressX_, pressY_);
+  pressed_ = false;
   input.setKey(Key::left, keys_[0]);
   input.setKey(Key::right, keys_[1]);
   input.setKey(Key::a, keys_[2]);

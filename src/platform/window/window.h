@@ -21,6 +21,11 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
+  // The window size the game opens at when none is asked for: portrait 9:16, as large as fits
+  // the primary screen's work area (less room for the title bar) up to 540 x 960; 540 x 960
+  // where the screen cannot be asked (the page sizes itself).
+  static void portraitSizeForScreen(int& width, int& height);
+
   // Opens a resizable window of width x height screen units with a current context; false with
   // a reason when no display or no GL 3.3 is available. `vsync` ties swaps to the display.
   bool open(int width, int height, const std::string& title, bool vsync, std::string& error);
@@ -31,14 +36,8 @@ class Window {
   // Drawable size in pixels (differs from the window size on high-density screens).
   int pixelWidth() const;
   int pixelHeight() const;
-  // True once the player has clicked or touched (sound waits for it).
+  // True once the player has clicked, touched or steered (sound waits for it).
   bool touched() const { return touched_; }
-  // The button went down since the previous pollEvents(), at this pixel (origin lower left).
-  bool pressed(float& x, float& y) const {
-    x = pressX_;
-    y = pressY_;
-    return pressed_;
-  }
   double seconds() const;
 
  private:
@@ -62,7 +61,7 @@ class Window {
   GLFWwindow* window_ = nullptr;
   bool initialised_ = false;
   bool mouseDown_ = false;
-  bool pressed_ = false;
+  bool pressed_ = false;  // the pointer went down since the previous pollEvents()
   float pressX_ = 0, pressY_ = 0;
   bool touched_ = false;
   bool steering_ = false;
