@@ -18,9 +18,9 @@ all: build-test
 
 # The window set (GLFW, GL, OpenAL, fonts, Xvfb) is part of both commands: the test suite runs
 # the window app under a virtual display. The web set (Chromium, the font subsetter, npm) is
-# what the browser build and its test need.
+# what the browser build and its test need; the collector set, the PostgreSQL server its tests run.
 deps:
-	@PHALANX_DEPS_EXTRA="window web" scripts/deps.sh
+	@PHALANX_DEPS_EXTRA="window web collector" scripts/deps.sh
 
 $(TEST_DIR)/CMakeCache.txt:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPHALANX_SANITIZE=ON

@@ -10,8 +10,9 @@
 #include "app.h"
 #include "game/register_types.h"
 #include "options.h"
+#include "platform/http/http_transport.h"
 #include "replay/replay_file.h"
-#include "ui/event_log_analytics.h"
+#include "ui/event_delivery.h"
 
 namespace {
 
@@ -58,8 +59,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   game::registerAllTypes();
-  // Progress reports go to the durable event log in the user's data folder.
-  ui::useEventLogAnalytics();
+  // Progress reports go to the durable event log in the user's data folder, and on to the
+  // collector when the settings name one.
+  ui::useDeliveredEventLog(platform::makeHttpTransport());
   // Measured runs keep every frame's time; play keeps the last minute's.
   phalanx_app::App app(o.frames > 0 ? 0 : 3600);
   if (!app.start(o, error)) {
@@ -92,5 +94,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (o.frames > 0) printStats(app);
+  // The delivery thread ends here; what it has not sent waits in the log for the next run.
+  platform::setAnalytics(nullptr);
   return app.replayStatus().state == "differs" ? 1 : 0;
 }

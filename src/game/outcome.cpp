@@ -69,6 +69,7 @@ std::string outcomeLine(const RunReport& r) {
   std::string line = "{\"level\": " + std::to_string(r.buildIndex);
   if (!r.bot.empty()) line += ", \"bot\": \"" + r.bot + "\"";
   if (r.bot == "random") line += ", \"seed\": " + std::to_string(r.seed);
+  if (r.reported) line += std::string(", \"reported\": ") + (*r.reported ? "true" : "false");
   line += ", \"result\": \"" + std::string(resultName(r.result)) + "\", \"time\": " +
           platform::formatFloat(static_cast<float>(std::round(r.gameTime * 1000.0) / 1000.0)) +
           ", \"frames\": " + std::to_string(r.frames) + ", \"coins\": " + std::to_string(r.figures.coins) +

@@ -47,6 +47,7 @@ struct RunReport {
   int buildIndex = 0;
   std::string bot;  // "lookahead" or "random"; empty for a person's run
   uint64_t seed = 1;  // printed for the random pilot, whose run it decides
+  std::optional<bool> reported;  // printed when given: the level's progress report was received
   LevelResult result = LevelResult::timeout;
   double gameTime = 0;
   long long frames = 0;

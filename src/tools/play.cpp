@@ -1,6 +1,8 @@
 #include "tools/play.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -8,13 +10,19 @@
 #include <stdexcept>
 #include <vector>
 
+#include "crowd/crowd_positioner.h"
+#include "crowd/target_movement.h"
+#include "finale/tower_top_end.h"
 #include "game/state_hash.h"
 #include "platform/analytics.h"
+#include "platform/http/http_transport.h"
 #include "platform/input.h"
 #include "platform/scene_loader.h"
+#include "platform/ui.h"
 #include "replay/recorder.h"
 #include "replay/replay_folder.h"
 #include "tools/trace.h"
+#include "ui/event_delivery.h"
 
 namespace tools {
 
@@ -25,6 +33,7 @@ namespace {
 struct PlayError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
 
 
 // The build index of `level`: a number names an entry of the build list, a file its own entry.
@@ -64,6 +73,29 @@ void loadLevel(platform::Engine& engine, const PlayOptions& options) {
   engine.performPendingLoad();
 }
 
+template <class T>
+std::vector<T*> everywhere(platform::Engine& engine) {
+  std::vector<T*> out;
+  engine.visitScene([&](platform::GameObject& go) {
+    for (T* c : go.getComponents<T>()) out.push_back(c);
+    return true;
+  });
+  return out;
+}
+
+// How long a run with --analytics waits at its end for the collector to hold every report.
+constexpr std::chrono::seconds kDeliveryWait{30};
+
+// The level-complete panel's Next button as a player finds it: shown, and going to the next level.
+platform::UIButton* nextButton(platform::Engine& engine) {
+  for (auto* button : everywhere<platform::UIButton>(engine)) {
+    if (!button->gameObject().activeInHierarchy() || !button->interactable) continue;
+    for (const platform::ButtonCall& call : button->onClick)
+      if (call.component == "NextLevel" && call.method == "GoToNextLevel") return button;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool parseWholeNumber(const std::string& text, uint64_t& out) {
@@ -79,11 +111,12 @@ bool parseSeedRange(const std::string& text, uint64_t& first, uint64_t& last) {
          parseWholeNumber(text.substr(dash + 1), last) && last >= first && last - first <= 10000;
 }
 
-game::RunReport runReport(const PlayOptions& options, int buildIndex, const PlayOutcome& r) {
+game::RunReport runReport(const PlayOptions& options, const PlayOutcome& r) {
   game::RunReport report;
-  report.buildIndex = buildIndex;
+  report.buildIndex = r.buildIndex;
   report.bot = options.mode == bot::Mode::random ? "random" : "lookahead";
   report.seed = options.seed;
+  if (options.analytics) report.reported = r.reported;
   report.result = r.result;
   report.gameTime = r.gameTime;
   report.frames = r.frames;
@@ -92,12 +125,12 @@ game::RunReport runReport(const PlayOptions& options, int buildIndex, const Play
   return report;
 }
 
-PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
-  engine.service<platform::Input>();
-  loadLevel(engine, options);
-  const game::LevelOutcome outcome(engine);
+PlayOutcome playLoadedLevel(platform::Engine& engine, const PlayOptions& options, bool leaveByNext) {
+  const LevelOutcome outcome(engine);
   bot::Autopilot pilot(options.mode, options.seed);
   PlayOutcome out;
+  out.buildIndex = engine.currentBuildIndex();
+  const double startTime = engine.time().gameTime;
   while (out.frames < options.maxFrames) {
     pilot.steer(engine);
     engine.step(options.dt);
@@ -109,19 +142,34 @@ PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
       break;
     }
   }
-  out.gameTime = engine.time().gameTime;
+  out.gameTime = engine.time().gameTime - startTime;
   const game::LevelFigures figures = game::levelFigures(engine, outcome);
   out.coins = figures.coins;
   out.soldiers = figures.soldiers;
+  if (leaveByNext && out.result == PlayResult::complete) {
+    // A player leaving the finished level: Next reports it, and the next level loads at the end
+    // of the frame after.
+    const size_t before = platform::analytics().sentEvents().size();
+    if (platform::UIButton* next = nextButton(engine)) {
+      next->press();
+      out.leftByNext = true;
+    }
+    out.reported = platform::analytics().sentEvents().size() > before;
+  }
   return out;
+}
+
+PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
+  engine.service<platform::Input>();
+  loadLevel(engine, options);
+  return playLoadedLevel(engine, options, options.analytics || options.levels > 1);
 }
 
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   PlayOptions options;
   bool bot = false, wantComplete = true;
-  std::string record;
   uint64_t firstSeed = 1, lastSeed = 1;
-  std::string tracePath;
+  std::string tracePath, record;
   auto fail = [&](const std::string& problem) {
     err << "phalanx-sim play: " << problem << "\n";
     return 2;
@@ -156,6 +204,13 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       tracePath = args[++i];
     } else if (a == "--hashes") {
       options.hashes = true;
+    } else if (a == "--analytics") {
+      options.analytics = true;
+    } else if (a == "--levels") {
+      uint64_t n = 0;
+      if (!hasValue || !parseWholeNumber(args[++i], n) || n == 0 || n > 1000)
+        return fail("--levels needs a number from 1 to 1000");
+      options.levels = static_cast<int>(n);
     } else if (a == "--expect") {
       if (!hasValue || (args[i + 1] != "complete" && args[i + 1] != "end"))
         return fail("--expect takes complete or end");
@@ -168,7 +223,8 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   if (options.level.empty()) return fail("play needs a level (a build index or a level file)");
   if (!bot) return fail("headless play needs --bot (or --bot random)");
-  if (!record.empty() && lastSeed != firstSeed) return fail("--record keeps one run: give one --seed");
+  if (!record.empty() && (lastSeed != firstSeed || options.levels != 1))
+    return fail("--record keeps one run: give one --seed and one level");
 
   std::unique_ptr<SoldierTrace> trace;
   if (!tracePath.empty()) {
@@ -180,11 +236,13 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     options.afterFrame = [&](const platform::Engine& engine) { trace->record(engine); };
   }
   int status = 0;
+  // The game's own client, delivering with the game's settings; otherwise a recording one.
+  if (options.analytics) ui::useDeliveredEventLog(platform::makeHttpTransport());
   for (uint64_t seed = firstSeed;; ++seed) {
     options.seed = seed;
     if (trace) trace->begin("level " + options.level + " seed " + std::to_string(seed));
     try {
-      platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
+      if (!options.analytics) platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
       platform::Engine engine;
       engine.random().reseed(seed);
       replay::Recorder* recorder = nullptr;
@@ -196,11 +254,17 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         settings.sink = replay::fileSink(record);
         recorder->start(std::move(settings));
       }
-      const PlayOutcome r = playLevel(engine, options);
+      PlayOutcome r = playLevel(engine, options);
       if (recorder) recorder->finish(game::resultName(r.result));
-      out << game::outcomeLine(runReport(options, engine.currentBuildIndex(), r)) << "\n";
-      const bool met = wantComplete ? r.result == PlayResult::complete : r.result != PlayResult::timeout;
-      if (!met) status = 1;
+      for (int played = 1;; ++played) {
+        // One line per level as it ends, so that a watcher sees each outcome even if the run is cut.
+        out << game::outcomeLine(runReport(options, r)) << std::endl;
+        const bool met = wantComplete ? r.result == PlayResult::complete : r.result != PlayResult::timeout;
+        if (!met) status = 1;
+        if (played == options.levels || !r.leftByNext) break;
+        engine.step(options.dt);  // the load Next asked for
+        r = playLoadedLevel(engine, options, true);
+      }
     } catch (const PlayError& e) {
       out.flush();
       return fail(e.what());
@@ -211,6 +275,12 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     if (seed == lastSeed) break;
   }
   out.flush();
+  if (options.analytics) {
+    auto* client = dynamic_cast<ui::DeliveringAnalytics*>(&platform::analytics());
+    if (client && !client->drain(kDeliveryWait))
+      err << "phalanx-sim play: not every progress report is delivered yet; the rest stay in the event log\n";
+    platform::setAnalytics(nullptr);  // stops and joins the delivery thread
+  }
   return status;
 }
 
