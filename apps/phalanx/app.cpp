@@ -99,8 +99,6 @@ bool App::startReplay(std::string& error) {
                    recording_.frames.size());
       break;
   }
-  // A replay reports no progress: the run it shows was reported when it was played.
-  platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "app.h"
 #include "game/register_types.h"
 #include "options.h"
+#include "platform/analytics.h"
 #include "platform/http/http_transport.h"
 #include "replay/replay_file.h"
 #include "ui/event_delivery.h"
@@ -61,7 +62,11 @@ int main(int argc, char** argv) {
   game::registerAllTypes();
   // Progress reports go to the durable event log in the user's data folder, and on to the
   // collector when the settings name one.
-  ui::useDeliveredEventLog(platform::makeHttpTransport());
+  // A replay reports nothing: the run it shows was reported when it was played.
+  if (o.replay.empty())
+    ui::useDeliveredEventLog(platform::makeHttpTransport());
+  else
+    platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
   // Measured runs keep every frame's time; play keeps the last minute's.
   phalanx_app::App app(o.frames > 0 ? 0 : 3600);
   if (!app.start(o, error)) {

@@ -9,6 +9,7 @@
 #include "crowd/target_movement.h"
 #include "game/register_types.h"
 #include "options.h"
+#include "platform/analytics.h"
 #include "replay/replay_file.h"
 #include "web_storage.h"
 
@@ -54,7 +55,7 @@ int wasRecording = -1;
 void frame() {
   const double now = emscripten_get_now();
   app->frame(replay::wholeMicroseconds((now - previousMs) / 1000.0));
-  reports->tick();
+  if (reports) reports->tick();
   previousMs = now;
   const crowd::TargetMovement* leader = crowd::TargetMovement::instance.get();
   const platform::Vector3 at = leader ? leader->transform().position() : platform::Vector3{};
@@ -89,7 +90,11 @@ int main(int argc, char** argv) {
   std::string error;
   if (!phalanx_app::parseOptions(argc, argv, o, error)) return fail(error);
   game::registerAllTypes();
-  reports = &phalanx_app::useSavedEventLog();
+  // A replay reports nothing: the run it shows was reported when it was played.
+  if (o.replay.empty())
+    reports = &phalanx_app::useSavedEventLog();
+  else
+    platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
   // The page lives as long as the tab: the app is never destroyed.
   app = new phalanx_app::App(kStatsWindow);
   // The page's ?bot plays from the first tap, which also lets the sound start.
