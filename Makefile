@@ -78,7 +78,7 @@ fuzz:
 
 play: deps $(REL_DIR)/CMakeCache.txt
 	cmake --build $(REL_DIR) -j $(JOBS) --target phalanx
-	$(REL_DIR)/apps/phalanx/phalanx --level 1
+	$(REL_DIR)/apps/phalanx/phalanx
 
 clean:
 	rm -rf build $(WEB_SITE) tests/web/node_modules

@@ -17,7 +17,9 @@ packages=(
 for extra in ${PHALANX_DEPS_EXTRA:-}; do
   case "$extra" in
     # libglx-mesa0 and libgl1-mesa-dri draw on a machine without a GPU (and under Xvfb).
-    window) packages+=(libglfw3-dev libgl-dev libglx-mesa0 libgl1-mesa-dri libopenal-dev fonts-dejavu-core xvfb xauth) ;;
+    # libimgui-dev: the inspector (desktop only); xdotool clicks and types in the window tests.
+    window) packages+=(libglfw3-dev libgl-dev libglx-mesa0 libgl1-mesa-dri libopenal-dev fonts-dejavu-core xvfb xauth
+                       libimgui-dev xdotool) ;;
     # The browser build and its test: Chromium, the font subsetter, the font itself; npm only
     # where no npm came with the installed node (Debian's npm would replace it).
     web)

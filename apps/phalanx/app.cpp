@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "platform/rendering.h"
 #include "platform/scene_loader.h"
+#include "ui/level_choice.h"
 
 namespace phalanx_app {
 
@@ -44,6 +45,9 @@ bool loadScene(platform::Engine& engine, const Options& o, std::string& error,
         return false;
       }
       engine.buildList() = levels;
+      // A player who named no level chooses one first; a named level or the autopilot plays
+      // straight away.
+      ui::LevelChoice::offerAtStart = !o.levelNamed && !o.bot && o.replay.empty();
       return startLevels(error);
     }
     if (!o.replay.empty()) {
@@ -162,7 +166,14 @@ bool App::start(const Options& options, std::string& error) {
   if (!renderer_.init(font_, error)) return false;
   // A replay draws once per shown frame however many recorded frames it runs.
   if (!playback_) engine_.drawHook = [this] { draw(engine_.time().frameTime); };
+  if (!options_.scene.empty()) loadScenesAsLevels();
   if (options_.watch) startWatching();
+#ifdef PHALANX_INSPECTOR
+  std::string inspectorError;
+  if (!inspector_.start(window_.handle(), platform::font::defaultFontPath(), inspectorError))
+    std::fprintf(stderr, "phalanx: %s; no inspector\n", inspectorError.c_str());
+  inspector_.setOpen(options_.inspect);
+#endif
   return true;
 }
 
@@ -182,16 +193,23 @@ ReplayStatus App::replayStatus() const {
   return r;
 }
 
+void App::loadScenesAsLevels() {
+  // A scene has no build list: any level load (a restart, a level-complete button) loads it
+  // again, taking the old one down the same way a level goes.
+  const std::string file = options_.scene;
+  engine_.levelLoader = [file](platform::Engine& e, int) {
+    std::vector<platform::LoadError> errors;
+    if (platform::SceneLoader(e).loadFile(file, errors)) return;
+    for (const platform::LoadError& err : errors) std::fprintf(stderr, "phalanx: %s\n", err.text().c_str());
+  };
+}
+
+void App::restartLevel() { engine_.loadLevel(options_.scene.empty() ? engine_.currentBuildIndex() : 0); }
+
 void App::startWatching() {
   if (!options_.scene.empty()) {
-    // A scene restarts through the level load, so the old one is taken down the same way.
     const std::string file = options_.scene;
-    engine_.levelLoader = [file](platform::Engine& e, int) {
-      std::vector<platform::LoadError> errors;
-      if (platform::SceneLoader(e).loadFile(file, errors)) return;
-      for (const platform::LoadError& err : errors) std::fprintf(stderr, "phalanx: %s\n", err.text().c_str());
-    };
-    reload_.emplace([file] { return file; }, [this] { engine_.loadLevel(0); });
+    reload_.emplace([file] { return file; }, [this] { restartLevel(); });
     return;
   }
   reload_.emplace(
@@ -200,7 +218,7 @@ void App::startWatching() {
         const auto& levels = engine_.buildList();
         return i >= 0 && static_cast<size_t>(i) < levels.size() ? levels[static_cast<size_t>(i)] : std::string();
       },
-      [this] { engine_.loadLevel(engine_.currentBuildIndex()); });
+      [this] { restartLevel(); });
 }
 
 void App::drawMessages(int width, int height) {
@@ -260,6 +278,9 @@ void App::draw(float dt) {
   // Handing the draws to GL; with a software driver this includes some of its own work.
   const Clock::time_point submit = Clock::now();
   renderer_.draw(list_, w, h);
+#ifdef PHALANX_INSPECTOR
+  inspector_.draw(engine_);
+#endif
   stats_.submit.add(msSince(submit));
   stats_.maxDrawCalls = std::max(stats_.maxDrawCalls, renderer_.stats().drawCalls);
   stats_.peakSoldiers = std::max(stats_.peakSoldiers, list_.soldiers);
@@ -271,19 +292,36 @@ void App::draw(float dt) {
   }
 }
 
+bool App::inspectorRunsFrame() {
+#ifdef PHALANX_INSPECTOR
+  inspector_.beginFrame(engine_);
+  if (inspector_.takeRestart()) restartLevel();
+  speed_ = inspector_.speed();
+  return inspector_.runsFrame();
+#else
+  return true;
+#endif
+}
+
 void App::frame(float dt) {
   const Clock::time_point start = Clock::now();
   platform::Input& input = engine_.service<platform::Input>();
+#ifdef PHALANX_INSPECTOR
+  // While it is open, the mouse belongs to it: a click picks an object, nothing is played.
+  window_.holdPointer(inspector_.wantsPointer());
+#endif
   window_.pollEvents(input);
   if (reload_) reload_->poll(engine_);
   platform::Camera::screenWidth = static_cast<float>(window_.pixelWidth());
   platform::Camera::screenHeight = static_cast<float>(window_.pixelHeight());
+  const bool runs = inspectorRunsFrame();
   if (playback_) {
     playbackFrame(dt);
   } else {
     if (options_.bot && (window_.touched() || !botWaitsForTouch_)) pilot_.steer(engine_);
     if (window_.touched() || options_.bot) startSound();
-    engine_.step(dt);
+    if (runs) engine_.step(dt * speed_);
+    else draw(0);  // paused: the same scene, with the inspector over it
   }
   audio_.update(engine_);
   window_.swapBuffers();

@@ -16,9 +16,9 @@
 // The page's storage keeps this many replays (the desktop keeps 50).
 constexpr size_t kKeptReplays = 20;
 
-EM_JS(void, phalanx_report_frame, (double frames, double frameMs, int hasArmy, double armyX, double armyZ), {
+EM_JS(void, phalanx_report_frame, (double frames, double frameMs, int hasArmy, double armyX, double armyZ, int level), {
   if (Module.onPhalanxFrame)
-    Module.onPhalanxFrame({frames: frames, frameMs: frameMs, army: hasArmy ? [armyX, armyZ] : null});
+    Module.onPhalanxFrame({frames: frames, frameMs: frameMs, army: hasArmy ? [armyX, armyZ] : null, level: level});
 });
 
 // The replay being played back (?replay=): where it stands, for the page and its tests.
@@ -60,7 +60,7 @@ void frame() {
   const crowd::TargetMovement* leader = crowd::TargetMovement::instance.get();
   const platform::Vector3 at = leader ? leader->transform().position() : platform::Vector3{};
   phalanx_report_frame(static_cast<double>(app->frames()), app->stats().frame.percentile(0.5), leader ? 1 : 0,
-                       at.x, at.z);
+                       at.x, at.z, app->engine().currentBuildIndex() + 1);
   if (const int recording = app->recording() ? 1 : 0; recording != wasRecording) {
     wasRecording = recording;
     phalanx_report_recording(recording);

@@ -74,6 +74,7 @@ std::string outcomeLine(const RunReport& r) {
           platform::formatFloat(static_cast<float>(std::round(r.gameTime * 1000.0) / 1000.0)) +
           ", \"frames\": " + std::to_string(r.frames) + ", \"coins\": " + std::to_string(r.figures.coins) +
           ", \"soldiers\": " + std::to_string(r.figures.soldiers);
+  if (r.z) line += ", \"z\": " + platform::formatFloat(std::round(*r.z * 10.0f) / 10.0f);
   if (r.hashes) {
     line += ", \"hashes\": [";
     for (size_t i = 0; i < r.hashes->size(); ++i) line += (i ? ", \"" : "\"") + hashText((*r.hashes)[i]) + "\"";

@@ -52,6 +52,7 @@ struct RunReport {
   double gameTime = 0;
   long long frames = 0;
   LevelFigures figures;
+  std::optional<float> z;  // printed when given: how far down the track the army got (world z)
   std::optional<std::vector<uint64_t>> hashes;  // printed when given: the state hash every 60 frames
 };
 // One JSON line: {"level": 0, "bot": "lookahead", "result": "complete", "time": 41.2, ...}.

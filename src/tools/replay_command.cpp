@@ -105,6 +105,7 @@ int replayCommand(const std::vector<std::string>& args, std::ostream& out, std::
   report.gameTime = engine.time().gameTime - recorded.header.start.time.gameTime;
   report.frames = playback.framesPlayed();
   report.figures = game::levelFigures(engine, *playback.outcome());
+  if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock")) report.z = army->transform().position().z;
   out << game::outcomeLine(report) << "\n";
   out.flush();
   if (const std::optional<replay::Mismatch>& m = playback.mismatch()) {

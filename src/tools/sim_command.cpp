@@ -23,6 +23,7 @@ const char kUsage[] =
     "usage: phalanx-sim run SCENARIO.json [--seed N]\n"
     "       phalanx-sim validate FILE...\n"
     "       phalanx-sim bench [--dir DIR] [--trace FILE] [NAME...]\n"
+    "       phalanx-sim play all --bot [random] [--seed N] [--build FILE] [--frames N]\n"
     "       phalanx-sim play LEVEL --bot [random] [--seed N | --seeds A-B] [--build FILE] [--frames N]\n"
     "                        [--expect complete|end] [--trace FILE] [--hashes] [--levels N] [--analytics]\n"
     "                        [--record FILE]\n"

@@ -1,8 +1,9 @@
 // Plays the browser build in Debian's Chromium with software WebGL, as a phone: a touch screen,
 // a portrait viewport at pixel ratio 2. Taps to start, lets the bot play level 1 for a few
 // seconds, then checks that frames were drawn (a screenshot that is not blank), that the army
-// moved, that the first tap started the sound and that no error reached the console. Prints one
-// JSON line with the download size, the time to the first frame and the frame rate.
+// moved, that the first tap started the sound and that no error reached the console. Then opens
+// the page as a person does, without ?level=, and taps "Level 3" on the level-choice screen.
+// Prints one JSON line with the download size, the time to the first frame and the frame rate.
 // Usage: node play.mjs SITE_FOLDER [SECONDS] [SCREENSHOT.png]
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
@@ -129,6 +130,24 @@ try {
     frame_median_ms: Number(end.frameMs.toFixed(2)),
     canvas: `${size.width}x${size.height}`,
   };
+
+  // Without ?level= the game opens on its level-choice screen over level 1; a tap on "Level 3",
+  // centred at 0.44 of the height from the bottom, loads level 3.
+  const chooser = await browser.newContext({
+    viewport: { width: 360, height: 740 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+  });
+  const choosing = await chooser.newPage();
+  const choiceErrors = [];
+  choosing.on('pageerror', (e) => choiceErrors.push(String(e)));
+  await choosing.goto(`http://127.0.0.1:${server.address().port}/`);
+  await choosing.waitForFunction(() => window.phalanx.ready, null, { timeout: 30000 });
+  check(await choosing.evaluate(() => window.phalanx.level) === 1, 'without ?level= the page opens over level 1');
+  const screen = await choosing.locator('#canvas').boundingBox();
+  await choosing.touchscreen.tap(screen.x + screen.width / 2, screen.y + screen.height * (1 - 0.44));
+  const chosen = await choosing.waitForFunction(() => window.phalanx.level === 3, null, { timeout: 10000 })
+    .then(() => true, () => false);
+  check(chosen && choiceErrors.length === 0, `a tap on "Level 3" of the level-choice screen loads level 3${choiceErrors.length ? ': ' + choiceErrors.join(' | ') : ''}`);
+  await chooser.close();
 } finally {
   await browser.close();
   server.close();

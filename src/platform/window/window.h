@@ -39,6 +39,11 @@ class Window {
   // True once the player has clicked, touched or steered (sound waits for it).
   bool touched() const { return touched_; }
   double seconds() const;
+  // While held, the mouse belongs to another layer (the inspector): the game sees the pointer
+  // up and no clicks.
+  void holdPointer(bool held) { pointerHeld_ = held; }
+  // The GLFW window, for the inspector's backend; nullptr before open().
+  GLFWwindow* handle() const { return window_; }
 
  private:
   static void onMouseButton(GLFWwindow* w, int button, int action, int mods);
@@ -65,6 +70,7 @@ class Window {
   float pressX_ = 0, pressY_ = 0;
   bool touched_ = false;
   bool steering_ = false;
+  bool pointerHeld_ = false;
   bool keys_[6] = {};  // left, right, a, d, up, down
 };
 
