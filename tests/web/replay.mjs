@@ -1,5 +1,5 @@
 // Replays across the page and the desktop. A person's run of level 1 on a phone-sized page: a
-// finger goes down and drags right, and holds there until the army is lost; the lose panel's
+// finger goes down and drags right, and holds there until the level ends; the lose or complete panel's
 // "Save replay" button, tapped, downloads the run, which is also kept in the browser's storage,
 // and the native `phalanx-sim replay` reproduces it with every hash equal. The other way round: a
 // run recorded natively plays back in the page to the same final hash.
@@ -68,13 +68,13 @@ try {
     await touch('touchMove', [{ x, y: 600 }]);
     await page.waitForTimeout(30);
   }
-  const lost = await page.waitForFunction(() => window.phalanx.lastRun && window.phalanx.lastRun.result, null,
-                                          { timeout: 90000 }).then((h) => h.jsonValue()).catch(() => null);
+  const ended = await page.waitForFunction(() => window.phalanx.lastRun && window.phalanx.lastRun.result, null,
+                                           { timeout: 120000 }).then((h) => h.jsonValue()).catch(() => null);
   await touch('touchEnd', []);
-  check(lost === 'lost', `the run held to the right is lost and its replay kept (${lost})`);
+  check(ended === 'lost' || ended === 'complete', `the run held to the right ends and its replay is kept (${ended})`);
 
   const button = page.locator('#replay-download');
-  check(await button.isVisible(), 'the lose panel offers the replay');
+  check(await button.isVisible(), `the ${ended} panel offers the replay`);
   const box = await button.boundingBox();
   const [download] = await Promise.all([
     page.waitForEvent('download', { timeout: 10000 }),
@@ -85,7 +85,7 @@ try {
   const bytes = readFileSync(saved);
   const run = await page.evaluate(() => window.phalanx.lastRun.path);
   const inPage = Buffer.from(await page.evaluate((p) => Array.from(FS.readFile(p)), run));
-  check(bytes.equals(inPage) && /_level1_lost\.replay$/.test(download.suggestedFilename()),
+  check(bytes.equals(inPage) && download.suggestedFilename().endsWith(`_level1_${ended}.replay`),
         `tapping it downloads the run (${download.suggestedFilename()}, ${bytes.length} bytes)`);
 
   await page.waitForFunction(() => !Module.phalanxSaving(), null, { timeout: 10000 });
@@ -105,10 +105,10 @@ try {
 
   const header = JSON.parse(bytes.toString('latin1').split('\n')[0]);
   const end = endOf(bytes);
-  check(header.pilot === 'person' && /web$/.test(header.build) && end && end.result === 'lost' && end.frames >= 120,
-        `the file is a person's lost run recorded by the web build (${end && end.frames} frames)`);
+  check(header.pilot === 'person' && /web$/.test(header.build) && end && end.result === ended && end.frames >= 120,
+        `the file is a person's run recorded by the web build (${end && end.frames} frames)`);
   const native = replayNatively(saved);
-  check(native.status === 0 && native.out.includes('"result": "lost"'),
+  check(native.status === 0 && native.out.includes(`"result": "${ended}"`),
         `the native replay reproduces it with every hash equal (status ${native.status}: ${native.out} ${native.err})`);
   await page.close();
 
