@@ -141,8 +141,7 @@ bool App::start(const Options& options, std::string& error) {
   pilot_ = bot::Autopilot(options_.randomBot ? bot::Mode::random : bot::Mode::lookahead, options_.seed);
   // The scene first, so a bad one is refused before any window opens; its components see the
   // screen size the window will have.
-  platform::Camera::screenWidth = static_cast<float>(options_.width);
-  platform::Camera::screenHeight = static_cast<float>(options_.height);
+  engine_.screen() = {static_cast<float>(options_.width), static_cast<float>(options_.height)};
   const auto startLevels = [this](std::string& problem) {
     if (!options_.replay.empty()) {
       playback_ = &engine_.service<replay::Playback>();
@@ -312,8 +311,7 @@ void App::frame(float dt) {
 #endif
   window_.pollEvents(input);
   if (reload_) reload_->poll(engine_);
-  platform::Camera::screenWidth = static_cast<float>(window_.pixelWidth());
-  platform::Camera::screenHeight = static_cast<float>(window_.pixelHeight());
+  engine_.screen() = {static_cast<float>(window_.pixelWidth()), static_cast<float>(window_.pixelHeight())};
   const bool runs = inspectorRunsFrame();
   if (playback_) {
     playbackFrame(dt);

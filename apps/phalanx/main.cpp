@@ -61,15 +61,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   game::registerAllTypes();
-  // Progress reports go to the durable event log in the user's data folder, and on to the
-  // collector when the settings name one.
+  // Measured runs keep every frame's time; play keeps the last minute's.
+  phalanx_app::App app(o.frames > 0 ? 0 : 3600);
+  // Progress reports of the app's engine go to the durable event log in the user's data folder,
+  // and on to the collector when the settings name one.
   // A replay reports nothing: the run it shows was reported when it was played.
   if (o.replay.empty())
     ui::useDeliveredEventLog(platform::makeHttpTransport());
   else
     platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
-  // Measured runs keep every frame's time; play keeps the last minute's.
-  phalanx_app::App app(o.frames > 0 ? 0 : 3600);
   if (!app.start(o, error)) {
     std::fprintf(stderr, "phalanx: %s\n", error.c_str());
     return 1;

@@ -90,13 +90,14 @@ int main(int argc, char** argv) {
   std::string error;
   if (!phalanx_app::parseOptions(argc, argv, o, error)) return fail(error);
   game::registerAllTypes();
+  // The page lives as long as the tab: the app is never destroyed.
+  app = new phalanx_app::App(kStatsWindow);
+  // Progress reports of the app's engine go to the event log kept in the page's storage.
   // A replay reports nothing: the run it shows was reported when it was played.
   if (o.replay.empty())
     reports = &phalanx_app::useSavedEventLog();
   else
     platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
-  // The page lives as long as the tab: the app is never destroyed.
-  app = new phalanx_app::App(kStatsWindow);
   // The page's ?bot plays from the first tap, which also lets the sound start.
   app->botWaitsForTouch();
   app->keepReplays(replay::defaultReplayFolder(), kKeptReplays, [](const std::string& path, bool ended) {

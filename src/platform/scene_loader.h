@@ -49,9 +49,8 @@ class SceneLoader {
   Engine& engine_;
 };
 
-// Checks a scene file without running it, in a scratch engine of its own. The scratch engine
-// resets class fields (registerStaticReset) when it starts and ends, so call this outside a
-// running game (the validate command, tests).
+// Checks a scene file without running it, in a scratch engine of its own. Class fields are the
+// scratch engine's own while it lives (registerStaticField): a running game's are left alone.
 bool validateSceneFile(const std::string& path, std::vector<LoadError>& errors);
 
 // Reads build.json (`{"levels": ["level1.json", ...]}`): the level files by build index, as paths

@@ -79,8 +79,7 @@ std::optional<float> Playback::next() {
   if (mismatch_ || done()) return std::nullopt;
   const Frame& f = replay_.frames[static_cast<size_t>(played_++)];
   engine_.service<platform::Input>().setFeed(f.input);
-  platform::Camera::screenWidth = f.screenWidth;
-  platform::Camera::screenHeight = f.screenHeight;
+  engine_.screen() = {f.screenWidth, f.screenHeight};
   return f.dt;
 }
 

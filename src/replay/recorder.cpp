@@ -67,8 +67,8 @@ void Recorder::beginFrame() {
   if (!recording()) return;
   frame_.dt = engine_.time().unscaledFrameTime;
   frame_.input = engine_.service<platform::Input>().frameFeed();
-  frame_.screenWidth = platform::Camera::screenWidth;
-  frame_.screenHeight = platform::Camera::screenHeight;
+  frame_.screenWidth = engine_.screen().width;
+  frame_.screenHeight = engine_.screen().height;
   frame_.hash.reset();
 }
 

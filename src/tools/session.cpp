@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/analytics.h"
 #include "platform/input.h"
 #include "platform/scene_loader.h"
 
@@ -36,7 +35,6 @@ int buildIndexOf(const std::string& scene, const std::vector<std::string>& level
 Session::Session(const Scenario& s, uint64_t seed) {
   engine_.random().reseed(seed);
   engine_.service<platform::Input>();  // present from the first frame, so scripted input applies
-  platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
 
   int levelIndex = -1;
   if (s.buildPath) {

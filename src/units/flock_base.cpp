@@ -3,9 +3,8 @@
 #include "units/flock_base.h"
 
 #include <cmath>
+#include <cstring>
 
-#include "crowd/crowd_positioner.h"
-#include "crowd/target_movement.h"
 #include "platform/animation.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -26,8 +25,9 @@ void startIdle(platform::Animator& animator, platform::Random& random) {
   animator.setFloat("WalkingOffset", random.range(0.0f, 1.0f));
 }
 
-void face(platform::Transform& t, const Vector3& forward) {
-  if (forward.sqrMagnitude() > 0) t.setRotation(platform::Quaternion::lookRotation(forward));
+template <class T>
+bool sameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 }  // namespace
@@ -54,12 +54,12 @@ void FlockBase::onSetUp() {
   rg = gameObject().getComponent<platform::RigidBody>();
   dancingDelay = engine.random().range(0.0f, kTwoPi);
   if (!soldier) soldier = gameObject().getComponent<Soldier>();
-  if (!targetMovement) targetMovement = gameObject().getComponentInParent<crowd::TargetMovement>();
+  if (!targetMovement) targetMovement = gameObject().getComponentInParent<ILeader>();
   tf = &transform();
   platform::Transform* parent = transform().parent();
   if (compareTag("Player") && !target) {
-    crowd::TargetMovement* leader = engine.findObjectOfType<crowd::TargetMovement>();
-    target = leader ? &leader->transform() : parent;
+    ILeader* leader = engine.findObjectOfType<ILeader>();
+    target = leader ? &leader->leaderPoint() : parent;
   } else {
     target = parent;
   }
@@ -68,19 +68,33 @@ void FlockBase::onSetUp() {
     startIdle(*animator, engine.random());
     animator->setFloat("AnimationVelocity", engine.random().range(2.0f, 4.0f));
   }
-  if (!crowdPositioner) crowdPositioner = gameObject().getComponentInParent<crowd::CrowdPositioner>();
+  if (!crowdPositioner) crowdPositioner = gameObject().getComponentInParent<IArmy>();
   isPlayer = compareTag("Player");
   if (target) {
     const Vector3 here = transform().position();
     const Vector3 slotOrigin = target->position();
     direction = (slotOrigin - here).normalized();
-    face(transform(), direction);
+    face(direction);
     // The soldier's slot is where it stands at set-up.
     targetDifference = here - slotOrigin;
     initialTargetDifference = targetDifference;
   }
   ConfigureSoldierType();
   changeColorBasedOnLife();
+}
+
+void FlockBase::face(const Vector3& forward) {
+  if (forward.sqrMagnitude() <= 0) return;
+  platform::Transform& t = transform();
+  const platform::Transform* parent = t.parent();
+  const platform::Quaternion parentRotation = parent ? parent->rotation() : platform::Quaternion::identity();
+  // The local rotation that facing gives depends on the direction and the parent's rotation
+  // alone: when neither moved and nothing else turned the soldier, it is already in place.
+  if (faced_.parent == parent && sameBits(faced_.forward, forward) && sameBits(faced_.parentRotation, parentRotation) &&
+      sameBits(faced_.local, t.localRotation()))
+    return;
+  t.setRotation(platform::Quaternion::lookRotation(forward));
+  faced_ = {parent, forward, parentRotation, t.localRotation()};
 }
 
 void FlockBase::onFrame() {
@@ -93,7 +107,7 @@ void FlockBase::onFrame() {
 
 Vector3 FlockBase::restingFacing() const {
   if (!isPlayer) return Vector3(0, 0, -1);
-  const float lean = targetMovement ? targetMovement->joystickHorizontal : 0.0f;
+  const float lean = targetMovement ? targetMovement->horizontalLean() : 0.0f;
   return (Vector3::forward() + Vector3::right() * lean).normalized();
 }
 
@@ -121,9 +135,9 @@ void FlockBase::walkingStep(float dt) {
   if (stride > 0.1f) {
     // Catching up, the soldier turns towards its motion, fully from one unit off its slot.
     const Vector3 motion = (next - p).normalized();
-    face(t, rest + (motion - rest) * mathf::clamp01(behind));
+    face(rest + (motion - rest) * mathf::clamp01(behind));
   } else {
-    face(t, rest);
+    face(rest);
   }
   t.setPosition(next);
   if (rg) rg->velocity = Vector3::zero();

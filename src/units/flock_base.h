@@ -10,6 +10,7 @@
 #include "platform/assets.h"
 #include "platform/object.h"
 #include "units/casualties.h"
+#include "units/army_link.h"
 #include "units/flock_unit_state.h"
 #include "units/weapon_animator_overrides.h"
 
@@ -20,10 +21,6 @@ class RigidBody;
 class SkinnedMeshRenderer;
 }  // namespace platform
 
-namespace crowd {
-class CrowdPositioner;
-class TargetMovement;
-}  // namespace crowd
 
 namespace units {
 
@@ -62,10 +59,10 @@ class FlockBase : public platform::Component {
   platform::Ref<platform::Transform> arrow;  // drawn on the bow; rests at kArrowRest
   platform::Ref<platform::GameObject> arrowDamage;
   int32_t arrowAmmunition = 2;
-  platform::Ref<crowd::TargetMovement> targetMovement;
+  platform::Ref<ILeader> targetMovement;
   float timeCurrentAttack = 0;
   bool isPlayer = false;
-  platform::Ref<crowd::CrowdPositioner> crowdPositioner;
+  platform::Ref<IArmy> crowdPositioner;
   float life = 2;
   std::vector<platform::MaterialRef> lifeMaterials;  // body colours by life band
   platform::Ref<platform::SkinnedMeshRenderer> meshRenderer;
@@ -129,6 +126,17 @@ class FlockBase : public platform::Component {
   void shootArrow(FlockBase& opponent);
   void growOrFall(float dt);
   platform::Vector3 restingFacing() const;
+  // Turns the soldier to look along `forward` (world), unless it already does.
+  void face(const platform::Vector3& forward);
+
+  // What the last face() worked from and gave; the parent is only compared, never followed.
+  struct Facing {
+    const platform::Transform* parent = nullptr;
+    platform::Vector3 forward;
+    platform::Quaternion parentRotation;
+    platform::Quaternion local;
+  };
+  Facing faced_{nullptr, platform::Vector3(0, 0, 0), platform::Quaternion{0, 0, 0, 0}, platform::Quaternion{0, 0, 0, 0}};
 };
 
 }  // namespace units
