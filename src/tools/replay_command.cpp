@@ -73,7 +73,6 @@ int replayCommand(const std::vector<std::string>& args, std::ostream& out, std::
       break;
   }
 
-  platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
   platform::Engine engine;
   if (!platform::readBuildList(build, engine.buildList(), error)) return fail("build " + build + ": " + error);
   replay::Playback& playback = engine.service<replay::Playback>();
