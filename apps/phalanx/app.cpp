@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "game/state_hash.h"
-#include "platform/analytics.h"
+#include "platform/effects.h"
 #include "platform/input.h"
 #include "platform/rendering.h"
 #include "platform/scene_loader.h"
@@ -157,6 +157,10 @@ bool App::start(const Options& options, std::string& error) {
     return true;
   };
   if (!loadScene(engine_, options_, error, startLevels)) return false;
+  // The sound setting the player chose last time.
+  settingsPath_ = defaultSettingsPath();
+  loadSettings(settingsPath_, settings_);
+  engine_.service<platform::SoundSettings>().muted = settings_.muted;
   // Measured runs go as fast as they can; play follows the display.
   if (!window_.open(options_.width, options_.height, "Phalanx", options_.frames == 0, error)) return false;
   std::string fontError;
@@ -165,6 +169,15 @@ bool App::start(const Options& options, std::string& error) {
   if (!renderer_.init(font_, error)) return false;
   // A replay draws once per shown frame however many recorded frames it runs.
   if (!playback_) engine_.drawHook = [this] { draw(engine_.time().frameTime); };
+  if (!options_.soundLog.empty()) {
+    soundLog_ = std::fopen(options_.soundLog.c_str(), "w");
+    if (!soundLog_) return error = "cannot write the sound log " + options_.soundLog, false;
+    std::fprintf(soundLog_, "{\"muted\": %s}\n", settings_.muted ? "true" : "false");
+    audio_.onVoiceStarted = [this](const std::string& clip) {
+      std::fprintf(soundLog_, "{\"frame\": %lld, \"time\": %.3f, \"clip\": \"%s\"}\n", frame_,
+                   engine_.time().unscaledTime, clip.c_str());
+    };
+  }
   if (!options_.scene.empty()) loadScenesAsLevels();
   if (options_.watch) startWatching();
 #ifdef PHALANX_INSPECTOR
@@ -174,6 +187,10 @@ bool App::start(const Options& options, std::string& error) {
   inspector_.setOpen(options_.inspect);
 #endif
   return true;
+}
+
+App::~App() {
+  if (soundLog_) std::fclose(soundLog_);
 }
 
 void App::finishRecording() {
@@ -322,6 +339,14 @@ void App::frame(float dt) {
     else draw(0);  // paused: the same scene, with the inspector over it
   }
   audio_.update(engine_);
+  // A replay's taps on the mute button are the recorded player's, not a choice to keep.
+  if (const bool muted = engine_.service<platform::SoundSettings>().muted; !playback_ && muted != settings_.muted) {
+    settings_.muted = muted;
+    if (!saveSettings(settingsPath_, settings_))
+      std::fprintf(stderr, "phalanx: cannot write the preferences file %s\n", settingsPath_.c_str());
+    else if (onSettingsSaved)
+      onSettingsSaved();
+  }
   window_.swapBuffers();
   stats_.frame.add(msSince(start));
   ++frame_;

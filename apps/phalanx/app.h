@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "platform/inspector/inspector.h"
 #endif
 #include "options.h"
+#include "settings.h"
 #include "platform/audio/audio.h"
 #include "platform/engine.h"
 #include "platform/gl/draw_list.h"
@@ -61,6 +63,9 @@ class App {
  public:
   // Keeps frame times for measured runs (all of them) or a rolling window of `statsCapacity`.
   explicit App(size_t statsCapacity = 0) : stats_(statsCapacity) {}
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
   // Loads the level (or scene), opens the window and starts the renderer; false with a reason.
   bool start(const Options& options, std::string& error);
@@ -78,6 +83,8 @@ class App {
   void startSound();
   // One frame of `dt` seconds: device input, the engine's frame (which draws), then sound.
   void frame(float dt);
+  // Called after the settings file was written (the page then saves its storage).
+  std::function<void()> onSettingsSaved;
   // The frame about to run keeps its pixels (RGBA rows from the top) for keptPixels().
   void keepNextFrame() { keepPixels_ = true; }
   const std::vector<uint8_t>& keptPixels() const { return pixels_; }
@@ -127,6 +134,9 @@ class App {
   int pixelsWidth_ = 0, pixelsHeight_ = 0;
   long long frame_ = 0;
   FrameStats stats_;
+  std::FILE* soundLog_ = nullptr;
+  std::string settingsPath_;
+  Settings settings_;
 
   std::string replayFolder_ = replay::defaultReplayFolder();
   size_t replayCount_ = 50;

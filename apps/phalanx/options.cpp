@@ -7,13 +7,13 @@ namespace phalanx_app {
 
 const char* const kUsage =
     "usage: phalanx [--level N] [--scene FILE] [--watch] [--inspect] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
-    "               [--size WxH] [--replay FILE [--speed N]] [--help]\n";
+    "               [--size WxH] [--sound-log FILE] [--replay FILE [--speed N]] [--help]\n";
 
 const char* const kHelp =
     "phalanx: steer an army of soldiers through gates, traps and enemy armies to the finale.\n"
     "\n"
     "usage: phalanx [--level N] [--scene FILE] [--watch] [--inspect] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
-    "               [--size WxH] [--replay FILE [--speed N]] [--help]\n"
+    "               [--size WxH] [--sound-log FILE] [--replay FILE [--speed N]] [--help]\n"
     "\n"
     "  --level N          start at level N, 1 to 5 (default 1)\n"
     "  --scene FILE       show one scene file instead of the levels\n"
@@ -24,6 +24,7 @@ const char* const kHelp =
     "  --frames N         quit after N fixed 1/60 s frames and print the frame times as JSON\n"
     "  --screenshot FILE  write the last frame as a PNG (with --frames)\n"
     "  --size WxH         window size in pixels (default: portrait, fitted to the screen)\n"
+    "  --sound-log FILE   write one JSON line per sound started\n"
     "  --replay FILE      play a recorded run back (every run is recorded, see docs/replays.md)\n"
     "  --speed N          with --replay: N times the recorded pace\n"
     "  --help             this text\n"
@@ -89,6 +90,9 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.screenshot = v;
       if (o.screenshot.size() < 5 || o.screenshot.substr(o.screenshot.size() - 4) != ".png")
         return error = "--screenshot takes a file name ending in .png", false;
+    } else if (a == "--sound-log") {
+      if (!value(v)) return false;
+      o.soundLog = v;
     } else if (a == "--size") {
       if (!value(v)) return false;
       const std::string s = v;

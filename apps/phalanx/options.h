@@ -17,6 +17,7 @@ struct Options {
   bool inspect = false;     // start with the inspector open (desktop)
   long long frames = 0;     // 0: run until the window closes
   std::string screenshot;   // PNG written from the last frame
+  std::string soundLog;     // one JSON line per voice the sound starts
   int width = 0, height = 0;  // 0: a portrait window fitted to the screen's work area
   std::string replay;       // a replay file to play back instead of playing
   int speed = 1;            // with replay: times the recorded pace

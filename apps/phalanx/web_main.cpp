@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     phalanx_report_run(path.c_str(), ended ? 1 : 0);
   });
   if (!app->start(o, error)) return fail(error);
+  app->onSettingsSaved = phalanx_app::saveStorage;
   // The sound context is made now and resumed by the first tap (see the audio backend), since
   // only a resume inside the tap's own event handler counts on phones.
   app->startSound();

@@ -31,6 +31,8 @@ class SavedAnalytics : public platform::AnalyticsClient {
 // Makes the game's event log, saved as above and delivered by the page's settings, the process's
 // client; returns it for its per-frame tick (it lives as long as the page).
 SavedAnalytics& useSavedEventLog();
+// Has the page save its storage folders now (after the player's preferences changed).
+void saveStorage();
 
 // Has the page copy its storage folders to the browser's database.
 void saveStorage();

@@ -57,6 +57,13 @@ bool validateSceneFile(const std::string& path, std::vector<LoadError>& errors);
 // relative to the current directory.
 bool readBuildList(const std::string& path, std::vector<std::string>& levels, std::string& error);
 
+// The build index of a level file (the same file by its canonical path), or -1 when the build
+// does not list it.
+int buildIndexOfFile(const std::string& file, const std::vector<std::string>& levels);
+
+// The loader's messages, each on a line of its own after a line break and two spaces.
+std::string joinLoadErrors(const std::vector<LoadError>& errors);
+
 // Makes the engine load levels from its build list with a SceneLoader; a level that fails to load
 // (or a build index outside the list) leaves an empty scene and prints why to standard error.
 void installLevelLoader(Engine& engine);

@@ -46,19 +46,9 @@ int buildIndexOf(const std::string& level, const std::vector<std::string>& level
       throw PlayError("level " + level + " is not in the build (it lists " + std::to_string(levels.size()) + ")");
     return static_cast<int>(n);
   }
-  std::error_code ec;
-  const fs::path wanted = fs::weakly_canonical(level, ec);
-  for (size_t i = 0; i < levels.size(); ++i) {
-    std::error_code ec2;
-    if (!ec && fs::weakly_canonical(levels[i], ec2) == wanted && !ec2) return static_cast<int>(i);
-  }
-  throw PlayError(level + " is not one of the build's levels");
-}
-
-std::string joinErrors(const std::vector<platform::LoadError>& errors) {
-  std::string text;
-  for (const auto& e : errors) text += "\n  " + e.text();
-  return text;
+  const int index = platform::buildIndexOfFile(level, levels);
+  if (index < 0) throw PlayError(level + " is not one of the build's levels");
+  return index;
 }
 
 void loadLevel(platform::Engine& engine, const PlayOptions& options) {
@@ -69,7 +59,7 @@ void loadLevel(platform::Engine& engine, const PlayOptions& options) {
   const std::string& file = engine.buildList()[static_cast<size_t>(index)];
   std::vector<platform::LoadError> errors;
   // The level loader only reports on standard error; a refused level must stop the play.
-  if (!platform::SceneLoader(engine).checkFile(file, errors)) throw PlayError(file + " is malformed:" + joinErrors(errors));
+  if (!platform::SceneLoader(engine).checkFile(file, errors)) throw PlayError(file + " is malformed:" + platform::joinLoadErrors(errors));
   platform::installLevelLoader(engine);
   engine.loadLevel(index);
   engine.performPendingLoad();

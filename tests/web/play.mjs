@@ -120,6 +120,38 @@ try {
   }), folder);
   check(stored, 'the event log is saved in the browser\'s storage');
 
+  // The sound button at the HUD's top right, tapped as a player would: the game's sound goes to
+  // zero gain, the page remembers it across a reload, and a second tap brings the sound back.
+  const gain = () => page.evaluate(() => (typeof AL !== 'undefined' && AL.currentCtx ? AL.currentCtx.gain.gain.value : null));
+  const tapSoundButton = async () => {
+    const c = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      return { w: canvas.width, h: canvas.height };
+    });
+    const b = await page.locator('#canvas').boundingBox();
+    // The HUD scales by the screen's shorter side against 1080; the button is 100 across, 40 in
+    // from the top right corner.
+    const s = Math.min(c.w, c.h) / 1080, cssPerPixel = b.width / c.w;
+    await page.touchscreen.tap(b.x + (c.w - 90 * s) * cssPerPixel, b.y + 90 * s * cssPerPixel);
+    await page.waitForTimeout(400);
+  };
+  const gainBefore = await gain();
+  await tapSoundButton();
+  const gainMuted = await gain();
+  check(gainBefore === 1 && gainMuted === 0, `the sound button mutes the game (gain ${gainBefore}, then ${gainMuted})`);
+  await page.waitForFunction(() => !Module.phalanxSaving(), null, { timeout: 10000 });
+  await page.reload();
+  await page.waitForFunction(() => window.phalanx.ready, null, { timeout: 30000 });
+  await page.waitForTimeout(400);
+  const gainReloaded = await gain();
+  check(gainReloaded === 0, `the page remembers the muted sound after a reload (gain ${gainReloaded})`);
+  // The reloaded level waits for its first tap, as at the start.
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height * 0.75);
+  await page.waitForTimeout(400);
+  await tapSoundButton();
+  const gainBack = await gain();
+  check(gainBack === 1, `a second tap brings the sound back (gain ${gainBack})`);
+
   const size = await page.evaluate(() => ({ width: document.getElementById('canvas').width,
                                             height: document.getElementById('canvas').height }));
   result = {
