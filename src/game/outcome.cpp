@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "crowd/crowd_positioner.h"
+#include "feature_gate/player_army.h"
 #include "game/state_hash.h"
 #include "platform/value.h"
 
@@ -60,7 +61,7 @@ int LevelOutcome::coins() const {
 LevelFigures levelFigures(platform::Engine& engine, const LevelOutcome& outcome) {
   LevelFigures f;
   f.coins = outcome.coins();
-  if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock"))
+  if (platform::GameObject* army = feature_gate::findPlayerArmyIncludingInactive(engine))
     if (auto* cp = army->getComponent<crowd::CrowdPositioner>()) f.soldiers = cp->currentActiveChildren;
   return f;
 }

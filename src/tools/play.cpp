@@ -11,9 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "crowd/crowd_positioner.h"
-#include "crowd/target_movement.h"
-#include "finale/tower_top_end.h"
+#include "feature_gate/player_army.h"
 #include "game/state_hash.h"
 #include "platform/analytics.h"
 #include "platform/http/http_transport.h"
@@ -148,7 +146,7 @@ PlayOutcome playLoadedLevel(platform::Engine& engine, const PlayOptions& options
   const game::LevelFigures figures = game::levelFigures(engine, outcome);
   out.coins = figures.coins;
   out.soldiers = figures.soldiers;
-  if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock")) out.z = army->transform().position().z;
+  if (platform::GameObject* army = feature_gate::findPlayerArmyIncludingInactive(engine)) out.z = army->transform().position().z;
   if (leaveByNext && out.result == PlayResult::complete) {
     // A player leaving the finished level: Next reports it, and the next level loads at the end
     // of the frame after.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "feature_gate/player_army.h"
 #include "game/outcome.h"
 #include "platform/analytics.h"
 #include "platform/scene_loader.h"
@@ -104,7 +105,7 @@ int replayCommand(const std::vector<std::string>& args, std::ostream& out, std::
   report.gameTime = engine.time().gameTime - recorded.header.start.time.gameTime;
   report.frames = playback.framesPlayed();
   report.figures = game::levelFigures(engine, *playback.outcome());
-  if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock")) report.z = army->transform().position().z;
+  if (platform::GameObject* army = feature_gate::findPlayerArmyIncludingInactive(engine)) report.z = army->transform().position().z;
   out << game::outcomeLine(report) << "\n";
   out.flush();
   if (const std::optional<replay::Mismatch>& m = playback.mismatch()) {
