@@ -13,6 +13,7 @@
 
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
+#include "feature_gate/player_army.h"
 #include "finale/tower_top_end.h"
 #include "game/state_hash.h"
 #include "platform/analytics.h"
@@ -183,7 +184,7 @@ PlayOutcome playLoadedLevel(platform::Engine& engine, const PlayOptions& options
   }
   out.gameTime = engine.time().gameTime - startTime;
   out.coins = outcome.coins();
-  if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock")) {
+  if (platform::GameObject* army = feature_gate::findPlayerArmyIncludingInactive(engine)) {
     if (auto* cp = army->getComponent<crowd::CrowdPositioner>()) out.soldiers = cp->currentActiveChildren;
     out.z = army->transform().position().z;
   }
