@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "game/register_types.h"
 #include "replay/replay_file.h"
@@ -61,8 +64,8 @@ struct Case {
 class ReplayCommand : public ::testing::Test {
  protected:
   void SetUp() override { game::registerAllTypes(); }
+  void TearDown() override { std::filesystem::remove(file); }
   int run(const std::string& bytes, const std::vector<std::string>& extra) {
-    const std::string file = (std::filesystem::temp_directory_path() / "phalanx-replay-command-test.replay").string();
     std::string error;
     EXPECT_TRUE(replay::writeFile(file, bytes, error)) << error;
     std::vector<std::string> args{file, "--build", kBuild};
@@ -72,6 +75,10 @@ class ReplayCommand : public ::testing::Test {
     return tools::replayCommand(args, out, err);
   }
   std::ostringstream out, err;
+  // One file per process: ctest runs these cases side by side, and other checkouts may too.
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("phalanx-replay-command-test-" + std::to_string(::getpid()) + ".replay"))
+          .string();
 };
 
 }  // namespace
