@@ -200,7 +200,9 @@ void SceneDrawer::build(Engine& engine, float width, float height, float dt, Dra
     // Kept verdicts (componentAs) rather than a cast per component: this walks every object
     // of the scene every frame.
     if (!go.activeInHierarchy()) {
-      for (ParticleEffect* fx : go.getComponents<ParticleEffect>()) particles_.watch(*fx);
+      // Most are pooled soldiers without effects: one look-up, and no list, for those.
+      if (go.getComponent<ParticleEffect>())
+        for (ParticleEffect* fx : go.getComponents<ParticleEffect>()) particles_.watch(*fx);
       return true;
     }
     for (const auto& c : go.components()) {
