@@ -14,7 +14,7 @@
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
 #include "feature_gate/player_army.h"
-#include "finale/tower_top_end.h"
+#include "finale/tower/tower_top_end.h"
 #include "game/state_hash.h"
 #include "platform/analytics.h"
 #include "platform/http/http_transport.h"

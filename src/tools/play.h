@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bot/autopilot.h"
-#include "finale/tower_top_end.h"
+#include "finale/tower/tower_top_end.h"
 #include "platform/engine.h"
 #include "ui/canvas_controller.h"
 #include "ui/next_level.h"
