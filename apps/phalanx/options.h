@@ -19,6 +19,8 @@ struct Options {
   std::string screenshot;   // PNG written from the last frame
   std::string soundLog;     // one JSON line per voice the sound starts
   int width = 0, height = 0;  // 0: a portrait window fitted to the screen's work area
+  std::string replay;       // a replay file to play back instead of playing
+  int speed = 1;            // with replay: times the recorded pace
 };
 
 // Parses argv; false with a message for anything malformed.

@@ -5,26 +5,16 @@
 // the page as a person does, without ?level=, and taps "Level 3" on the level-choice screen.
 // Prints one JSON line with the download size, the time to the first frame and the frame rate.
 // Usage: node play.mjs SITE_FOLDER [SECONDS] [SCREENSHOT.png]
-import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
 import { serve } from '../../scripts/serve-web.mjs';
+import { launchChromium } from './browser.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = path.resolve(process.argv[2] || path.join(here, '../../build-web'));
 const seconds = Number(process.argv[3] || 5);
 const screenshotPath = process.argv[4];
-
-function chromiumOnPath() {
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch {}
-  }
-  throw new Error('no chromium on PATH (PHALANX_DEPS_EXTRA=web scripts/deps.sh installs it)');
-}
 
 const failures = [];
 let passed = 0;
@@ -58,13 +48,7 @@ async function pictureSpread(page, png) {
 
 const server = await serve(site, 0);
 const url = `http://127.0.0.1:${server.address().port}/?level=1&bot`;
-const browser = await chromium.launch({
-  executablePath: chromiumOnPath(),
-  headless: true,
-  // Chromium refuses to start as root with its sandbox on; other users keep it.
-  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-         ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
-});
+const browser = await launchChromium();
 let result = {};
 try {
   const context = await browser.newContext({
