@@ -14,16 +14,6 @@ namespace {
 
 bool shown(const platform::Ref<platform::GameObject>& panel) { return panel && panel->activeInHierarchy(); }
 
-template <class T>
-std::vector<T*> everywhere(platform::Engine& engine) {
-  std::vector<T*> out;
-  engine.visitScene([&](platform::GameObject& go) {
-    for (T* c : go.getComponents<T>()) out.push_back(c);
-    return true;
-  });
-  return out;
-}
-
 }  // namespace
 
 const char* resultName(LevelResult r) {
@@ -37,9 +27,9 @@ const char* resultName(LevelResult r) {
 }
 
 LevelOutcome::LevelOutcome(platform::Engine& engine) {
-  for (auto* hud : everywhere<ui::CanvasController>(engine)) huds_.push_back(hud);
-  for (auto* trigger : everywhere<ui::NextLevel>(engine)) triggers_.push_back(trigger);
-  for (auto* top : everywhere<finale::TowerTopEnd>(engine)) tops_.push_back(top);
+  for (auto* hud : engine.findObjectsOfTypeIncludingInactive<ui::CanvasController>()) huds_.push_back(hud);
+  for (auto* trigger : engine.findObjectsOfTypeIncludingInactive<ui::NextLevel>()) triggers_.push_back(trigger);
+  for (auto* top : engine.findObjectsOfTypeIncludingInactive<finale::TowerTopEnd>()) tops_.push_back(top);
 }
 
 std::optional<LevelResult> LevelOutcome::now() const {

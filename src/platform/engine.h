@@ -154,6 +154,15 @@ class Engine {
     });
     return out;
   }
+  template <class T>
+  std::vector<T*> findObjectsOfTypeIncludingInactive() const {
+    std::vector<T*> out;
+    visitScene([&](GameObject& go) {
+      for (T* c : go.getComponents<T>()) out.push_back(c);
+      return true;
+    });
+    return out;
+  }
   // Calls fn(object) for every object of the scene in order while it returns true.
   void visitScene(const std::function<bool(GameObject&)>& fn) const;
   const std::vector<GameObject*>& roots() const { return roots_; }

@@ -63,16 +63,6 @@ void loadLevel(platform::Engine& engine, const PlayOptions& options) {
   engine.performPendingLoad();
 }
 
-template <class T>
-std::vector<T*> everywhere(platform::Engine& engine) {
-  std::vector<T*> out;
-  engine.visitScene([&](platform::GameObject& go) {
-    for (T* c : go.getComponents<T>()) out.push_back(c);
-    return true;
-  });
-  return out;
-}
-
 // How long a run with --analytics waits at its end for the collector to hold every report.
 constexpr std::chrono::seconds kDeliveryWait{30};
 
@@ -87,7 +77,7 @@ void awaitDelivery(platform::Engine& engine, std::ostream& err) {
 
 // The level-complete panel's Next button as a player finds it: shown, and going to the next level.
 platform::UIButton* nextButton(platform::Engine& engine) {
-  for (auto* button : everywhere<platform::UIButton>(engine)) {
+  for (auto* button : engine.findObjectsOfTypeIncludingInactive<platform::UIButton>()) {
     if (!button->gameObject().activeInHierarchy() || !button->interactable) continue;
     for (const platform::ButtonCall& call : button->onClick)
       if (call.component == "NextLevel" && call.method == "GoToNextLevel") return button;

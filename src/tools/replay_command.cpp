@@ -1,7 +1,5 @@
 #include "tools/replay_command.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <memory>
 
 #include "feature_gate/player_army.h"
@@ -10,6 +8,7 @@
 #include "platform/scene_loader.h"
 #include "replay/playback.h"
 #include "replay/replay_folder.h"
+#include "tools/play.h"
 #include "tools/trace.h"
 
 namespace tools {
@@ -41,12 +40,9 @@ int replayCommand(const std::vector<std::string>& args, std::ostream& out, std::
     if (a == "--partial") {
       partial = true;
     } else if (a == "--until") {
-      const std::string v = hasValue ? args[++i] : "";
-      errno = 0;
-      char* end = nullptr;
-      until = std::strtoll(v.c_str(), &end, 10);
-      if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos || errno != 0 || until <= 0)
-        return fail("--until needs a frame number above 0");
+      uint64_t n = 0;
+      if (!hasValue || !parseWholeNumber(args[++i], n) || n == 0) return fail("--until needs a frame number above 0");
+      until = static_cast<long long>(n);
     } else if (a == "--trace") {
       if (!hasValue) return fail("--trace needs a file to write");
       tracePath = args[++i];
