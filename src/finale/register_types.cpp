@@ -14,9 +14,17 @@
 #include "finale/tower/climb_tower.h"
 #include "finale/tower/tower_climb_end.h"
 #include "finale/tower/tower_top_end.h"
+#include "platform/registry.h"
 #include "platform/ui.h"
 
 namespace finale {
+
+void UnitsClimbingValues::describe(platform::RecordBuilder<UnitsClimbingValues>& b) {
+  b.field("_CS", &UnitsClimbingValues::_CS)
+      .field("xUnitDist", &UnitsClimbingValues::xUnitDist)
+      .field("leftClimbing", &UnitsClimbingValues::leftClimbing)
+      .field("targetPos", &UnitsClimbingValues::targetPos);
+}
 
 namespace {
 
