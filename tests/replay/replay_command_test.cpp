@@ -1,5 +1,7 @@
 // phalanx-sim replay on broken copies of the kept level 1 replay: each is refused (2) with its
 // message, or found to differ (1) at the frame that was changed; the intact copy replays (0).
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,14 +64,19 @@ class ReplayCommand : public ::testing::Test {
  protected:
   void SetUp() override { game::registerAllTypes(); }
   int run(const std::string& bytes, const std::vector<std::string>& extra) {
-    const std::string file = (std::filesystem::temp_directory_path() / "phalanx-replay-command-test.replay").string();
+    // One file per process: ctest runs these cases side by side, and other checkouts run them too.
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("phalanx-replay-command-test-" + std::to_string(::getpid()) + ".replay"))
+                                 .string();
     std::string error;
     EXPECT_TRUE(replay::writeFile(file, bytes, error)) << error;
     std::vector<std::string> args{file, "--build", kBuild};
     args.insert(args.end(), extra.begin(), extra.end());
     out.str("");
     err.str("");
-    return tools::replayCommand(args, out, err);
+    const int status = tools::replayCommand(args, out, err);
+    std::filesystem::remove(file);
+    return status;
   }
   std::ostringstream out, err;
 };
