@@ -180,6 +180,23 @@ try {
     .then(() => true, () => false);
   check(chosen && choiceErrors.length === 0, `a tap on "Level 3" of the level-choice screen loads level 3${choiceErrors.length ? ': ' + choiceErrors.join(' | ') : ''}`);
   await chooser.close();
+
+  // A desktop browser in full screen: the canvas is exactly the screen's size at pixel ratio 1.
+  // The game must draw into the whole canvas, not into the size it was first given.
+  const desktop = await browser.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 });
+  const wide = await desktop.newPage();
+  await wide.goto(`http://127.0.0.1:${server.address().port}/?level=1`);
+  await wide.waitForFunction(() => window.phalanx.ready, null, { timeout: 30000 });
+  await wide.waitForTimeout(300);
+  const drawn = await wide.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const gl = canvas.getContext('webgl2');
+    return { buffer: [canvas.width, canvas.height], viewport: Array.from(gl.getParameter(gl.VIEWPORT)),
+             screen: [screen.width, screen.height] };
+  });
+  check(drawn.buffer.join('x') === '1280x720' && drawn.viewport.join(',') === '0,0,1280,720',
+        `a canvas the size of the screen is drawn whole (buffer ${drawn.buffer.join('x')}, viewport ${drawn.viewport.join(',')}, screen ${drawn.screen.join('x')})`);
+  await desktop.close();
 } finally {
   await browser.close();
   server.close();

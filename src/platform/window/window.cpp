@@ -161,6 +161,7 @@ void Window::pointerPosition(double& wx, double& wy) const { glfwGetCursorPos(wi
 
 void Window::swapBuffers() { glfwSwapBuffers(window_); }
 bool Window::shouldClose() const { return glfwWindowShouldClose(window_); }
+#ifndef __EMSCRIPTEN__
 int Window::pixelWidth() const {
   int w = 0, h = 0;
   glfwGetFramebufferSize(window_, &w, &h);
@@ -171,6 +172,7 @@ int Window::pixelHeight() const {
   glfwGetFramebufferSize(window_, &w, &h);
   return h;
 }
+#endif
 double Window::seconds() const { return glfwGetTime(); }
 
 }  // namespace platform::window

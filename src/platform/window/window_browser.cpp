@@ -41,11 +41,24 @@ void Window::fitCanvas() {
   const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
   const int w = static_cast<int>(std::lround(cssWidth * ratio));
   const int h = static_cast<int>(std::lround(cssHeight * ratio));
+  // The drawing buffer is sized here, not through glfwSetWindowSize: asked for exactly the
+  // screen's size, the browser's GLFW requests full screen instead (refused without a gesture),
+  // and the game kept drawing into its first size, a box in the canvas's lower left. The on-page
+  // size stays the style sheet's.
   int fw = 0, fh = 0;
-  glfwGetFramebufferSize(window_, &fw, &fh);
-  // The browser's GLFW keeps one size for window and drawing buffer; it sets the canvas's
-  // buffer and leaves its on-page size to the style sheet.
-  if (w != fw || h != fh) glfwSetWindowSize(window_, w, h);
+  emscripten_get_canvas_element_size(kCanvas, &fw, &fh);
+  if (w != fw || h != fh) emscripten_set_canvas_element_size(kCanvas, w, h);
+}
+
+int Window::pixelWidth() const {
+  int w = 0, h = 0;
+  emscripten_get_canvas_element_size(kCanvas, &w, &h);
+  return w;
+}
+int Window::pixelHeight() const {
+  int w = 0, h = 0;
+  emscripten_get_canvas_element_size(kCanvas, &w, &h);
+  return h;
 }
 
 void Window::pointerPosition(double& wx, double& wy) const {
