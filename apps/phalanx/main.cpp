@@ -33,6 +33,14 @@ void printStats(const phalanx_app::App& app) {
       s.prepare.percentile(0.99), s.submit.percentile(0.5), s.submit.percentile(0.99));
 }
 
+// What a report line changes on: the state less the counts that move all the time.
+std::string reportKey(const std::string& state) {
+  const size_t coins = state.find(", \"coins\"");
+  const size_t window = state.find(", \"window\"");
+  if (coins == std::string::npos || window == std::string::npos) return state;
+  return state.substr(0, coins) + state.substr(window);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,6 +67,7 @@ int main(int argc, char** argv) {
   if (o.frames == 0) std::printf("%s\n", phalanx_app::kControls);
   std::fflush(stdout);
   Clock::time_point previous = Clock::now();
+  std::string reported;
   while (!app.shouldClose()) {
     const bool last = o.frames > 0 && app.frames() + 1 >= o.frames;
     if (last && !o.screenshot.empty()) app.keepNextFrame();
@@ -67,6 +76,16 @@ int main(int argc, char** argv) {
     const float dt = o.frames > 0 ? 1.0f / 60.0f : std::chrono::duration<float>(now - previous).count();
     previous = now;
     app.frame(dt);
+    if (o.report) {
+      // A line each time the level, the panel, the pause or the buttons change.
+      const std::string state = app.stateJson();
+      const std::string key = reportKey(state);
+      if (key != reported) {
+        std::printf("%s\n", state.c_str());
+        std::fflush(stdout);
+        reported = key;
+      }
+    }
     if (last) break;
   }
   if (!o.screenshot.empty() && !writeScreenshot(app, o.screenshot)) {
