@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "platform/input.h"
 #include "platform/rendering.h"
 #include "platform/scene_loader.h"
+#include "platform/ui.h"
+#include "platform/value.h"
+#include "ui/play_state.h"
 
 namespace phalanx_app {
 
@@ -79,6 +83,8 @@ bool App::start(const Options& options, std::string& error) {
   if (options_.width == 0 || options_.height == 0)
     platform::window::Window::portraitSizeForScreen(options_.width, options_.height);
   pilot_ = bot::Autopilot(options_.randomBot ? bot::Mode::random : bot::Mode::lookahead, options_.seed);
+  // Seeded as phalanx-sim play seeds its runs, so a pilot plays here the game it plays there.
+  engine_.random().reseed(options_.seed);
   // The scene first, so a bad one is refused before any window opens; its components see the
   // screen size the window will have.
   platform::Camera::screenWidth = static_cast<float>(options_.width);
@@ -90,7 +96,9 @@ bool App::start(const Options& options, std::string& error) {
   if (!font_.load(platform::font::defaultFontPath(), fontError))
     std::fprintf(stderr, "phalanx: %s; text will not show\n", fontError.c_str());
   if (!renderer_.init(font_, error)) return false;
-  engine_.drawHook = [this] { draw(); };
+  engine_.drawHook = [this] {
+    if (drawStep_) draw(engine_.time().frameTime);
+  };
   if (options_.watch) startWatching();
   return true;
 }
@@ -157,10 +165,10 @@ void App::startSound() {
   if (!audio_.start(error)) std::fprintf(stderr, "phalanx: %s; playing without sound\n", error.c_str());
 }
 
-void App::draw() {
+void App::draw(float dt) {
   const Clock::time_point start = Clock::now();
   const int w = window_.pixelWidth(), h = window_.pixelHeight();
-  drawer_.build(engine_, static_cast<float>(w), static_cast<float>(h), engine_.time().frameTime, list_);
+  drawer_.build(engine_, static_cast<float>(w), static_cast<float>(h), dt, list_);
   drawMessages(w, h);
   stats_.prepare.add(msSince(start));
   // Handing the draws to GL; with a software driver this includes some of its own work.
@@ -177,20 +185,57 @@ void App::draw() {
   }
 }
 
-void App::frame(float dt) {
+void App::frame(double seconds) {
   const Clock::time_point start = Clock::now();
   platform::Input& input = engine_.service<platform::Input>();
   window_.pollEvents(input);
   if (reload_) reload_->poll(engine_);
   platform::Camera::screenWidth = static_cast<float>(window_.pixelWidth());
   platform::Camera::screenHeight = static_cast<float>(window_.pixelHeight());
-  if (options_.bot && (window_.touched() || !botWaitsForTouch_)) pilot_.steer(engine_);
   if (window_.touched() || options_.bot) startSound();
-  engine_.step(dt);
+  owed_ += std::max(0.0, seconds) * options_.speed;
+  // A hair of slack, so that frames of exactly kStep (measured runs, a 60 Hz display) step once.
+  int steps = static_cast<int>(owed_ / static_cast<double>(kStep) + 1e-4);
+  owed_ = std::max(0.0, owed_ - steps * static_cast<double>(kStep));
+  if (steps > kMaxSteps * options_.speed) {
+    steps = kMaxSteps * options_.speed;
+    owed_ = 0;
+  }
+  for (int i = 0; i < steps; ++i) {
+    if (options_.bot && (window_.touched() || !botWaitsForTouch_)) pilot_.steer(engine_);
+    drawStep_ = i + 1 == steps;
+    engine_.step(kStep);
+  }
+  if (steps == 0) draw(0);
   audio_.update(engine_);
   window_.swapBuffers();
   stats_.frame.add(msSince(start));
   ++frame_;
+}
+
+std::string App::stateJson() {
+  const ui::PlayState s = ui::playState(engine_);
+  auto number = [](double v) { return platform::formatFloat(static_cast<float>(std::round(v * 10) / 10)); };
+  std::string json = "{\"level\": " + std::to_string(s.level) + ", \"panel\": ";
+  json += s.panel == ui::ShownPanel::none ? std::string("null") : platform::quoteJson(ui::panelName(s.panel));
+  json += std::string(", \"running\": ") + (engine_.time().timeScale > 0 ? "true" : "false");
+  json += ", \"coins\": " + std::to_string(s.coins) + ", \"soldiers\": " + std::to_string(s.soldiers) +
+          ", \"growing\": " + std::to_string(s.growing) + ", \"panelCoins\": " +
+          (s.panelCoins.empty() ? std::string("null") : platform::quoteJson(s.panelCoins));
+  const float w = platform::Camera::screenWidth, h = platform::Camera::screenHeight;
+  double sx = 1, sy = 1;
+  window_.unitsPerPixel(sx, sy);
+  json += ", \"window\": [" + number(w * sx) + ", " + number(h * sy) + "], \"buttons\": [";
+  bool first = true;
+  for (const platform::ShownButton& b : platform::shownButtons(w, h)) {
+    if (!(b.rect.width > 0 && b.rect.height > 0)) continue;
+    json += first ? "" : ", ";
+    first = false;
+    json += "{\"name\": " + platform::quoteJson(b.button->gameObject().name()) + ", \"x\": " + number(b.rect.x * sx) +
+            ", \"y\": " + number((h - b.rect.y - b.rect.height) * sy) + ", \"width\": " + number(b.rect.width * sx) +
+            ", \"height\": " + number(b.rect.height * sy) + "}";
+  }
+  return json + "]}";
 }
 
 }  // namespace phalanx_app

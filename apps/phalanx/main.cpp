@@ -43,6 +43,14 @@ void printStats(const phalanx_app::App& app) {
       s.prepare.percentile(0.99), s.submit.percentile(0.5), s.submit.percentile(0.99));
 }
 
+// What a report line changes on: the state less the counts that move all the time.
+std::string reportKey(const std::string& state) {
+  const size_t coins = state.find(", \"coins\"");
+  const size_t window = state.find(", \"window\"");
+  if (coins == std::string::npos || window == std::string::npos) return state;
+  return state.substr(0, coins) + state.substr(window);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +78,7 @@ int main(int argc, char** argv) {
   if (o.frames == 0) std::printf("%s\n", phalanx_app::kControls);
   std::fflush(stdout);
   Clock::time_point previous = Clock::now();
+  std::string reported;
   while (!app.shouldClose()) {
     const bool last = o.frames > 0 && app.frames() + 1 >= o.frames;
     const bool asked = screenshotAsked != 0;
@@ -82,6 +91,16 @@ int main(int argc, char** argv) {
     app.frame(dt);
     if (asked && !last && !writeScreenshot(app, o.screenshot))
       std::fprintf(stderr, "phalanx: cannot write the screenshot %s\n", o.screenshot.c_str());
+    if (o.report) {
+      // A line each time the level, the panel, the pause or the buttons change.
+      const std::string state = app.stateJson();
+      const std::string key = reportKey(state);
+      if (key != reported) {
+        std::printf("%s\n", state.c_str());
+        std::fflush(stdout);
+        reported = key;
+      }
+    }
     if (last) break;
   }
   if (!o.screenshot.empty() && !writeScreenshot(app, o.screenshot)) {

@@ -7,13 +7,13 @@ namespace phalanx_app {
 
 const char* const kUsage =
     "usage: phalanx [--level N] [--scene FILE] [--watch] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
-    "               [--size WxH] [--help]\n";
+    "               [--size WxH] [--speed N] [--report] [--help]\n";
 
 const char* const kHelp =
     "phalanx: steer an army of soldiers through gates, traps and enemy armies to the finale.\n"
     "\n"
     "usage: phalanx [--level N] [--scene FILE] [--watch] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
-    "               [--size WxH] [--help]\n"
+    "               [--size WxH] [--speed N] [--report] [--help]\n"
     "\n"
     "  --level N          start at level N, 1 to 5 (default 1)\n"
     "  --scene FILE       show one scene file instead of the levels\n"
@@ -23,6 +23,9 @@ const char* const kHelp =
     "  --frames N         quit after N fixed 1/60 s frames and print the frame times as JSON\n"
     "  --screenshot FILE  write the last frame as a PNG (with --frames)\n"
     "  --size WxH         window size in pixels (default: portrait, fitted to the screen)\n"
+    "  --speed N          play N times faster than real time (1 to 16), the same game\n"
+    "  --report           print what the player sees as one JSON line each time the level, the\n"
+    "                     panel or the pause changes (for tests)\n"
     "  --help             this text\n"
     "\n"
     "Controls: click or press an arrow key to start; drag with the mouse, or hold the left/right\n"
@@ -63,6 +66,11 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         o.randomBot = true;
         ++i;
       }
+    } else if (a == "--report") {
+      o.report = true;
+    } else if (a == "--speed") {
+      if (!value(v)) return false;
+      if (!number(v, 1, 16, o.speed)) return error = "--speed takes a whole number from 1 to 16", false;
     } else if (a == "--seed") {
       if (!value(v)) return false;
       if (!number(v, 0ULL, ~0ULL, o.seed)) return error = "--seed takes a whole number of at least 0", false;

@@ -15,6 +15,8 @@ struct Options {
   bool watch = false;       // reload the level (or scene) when its files change
   long long frames = 0;     // 0: run until the window closes
   std::string screenshot;   // PNG written from the last frame
+  bool report = false;      // print stateJson() whenever the level, the panel or the pause changes
+  int speed = 1;            // game seconds per real second (fast-forward), 1 to 16
   int width = 0, height = 0;  // 0: a portrait window fitted to the screen's work area
 };
 

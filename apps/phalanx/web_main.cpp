@@ -11,9 +11,11 @@
 #include "options.h"
 #include "web_storage.h"
 
-EM_JS(void, phalanx_report_frame, (double frames, double frameMs, int hasArmy, double armyX, double armyZ), {
+EM_JS(void, phalanx_report_frame, (double frames, double frameMs, int hasArmy, double armyX, double armyZ,
+                                   const char* state), {
   if (Module.onPhalanxFrame)
-    Module.onPhalanxFrame({frames: frames, frameMs: frameMs, army: hasArmy ? [armyX, armyZ] : null});
+    Module.onPhalanxFrame({frames: frames, frameMs: frameMs, army: hasArmy ? [armyX, armyZ] : null,
+                           state: JSON.parse(UTF8ToString(state))});
 });
 
 EM_JS(void, phalanx_report_failure, (const char* message), {
@@ -30,12 +32,12 @@ double previousMs = 0;
 
 void frame() {
   const double now = emscripten_get_now();
-  app->frame(static_cast<float>((now - previousMs) / 1000.0));
+  app->frame((now - previousMs) / 1000.0);
   previousMs = now;
   const crowd::TargetMovement* leader = crowd::TargetMovement::instance.get();
   const platform::Vector3 at = leader ? leader->transform().position() : platform::Vector3{};
   phalanx_report_frame(static_cast<double>(app->frames()), app->stats().frame.percentile(0.5), leader ? 1 : 0,
-                       at.x, at.z);
+                       at.x, at.z, app->stateJson().c_str());
 }
 
 int fail(const std::string& message) {

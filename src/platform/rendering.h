@@ -49,6 +49,11 @@ class Camera : public Component {
   PHALANX_COMPONENT(Camera)
  public:
   float fieldOfView = 60.0f;  // vertical, degrees
+  // The narrowest the view may be across, degrees (0: no limit). On a screen too narrow for it
+  // at fieldOfView (a tall phone held upright), the view widens upwards and downwards until it
+  // is this wide, so what a level frames across stays on the picture whatever the screen's
+  // shape; on wider screens fieldOfView holds as it is.
+  float minHorizontalFieldOfView = 0.0f;
   float nearClip = 0.3f;
   float farClip = 1000.0f;
 
@@ -65,6 +70,9 @@ class Camera : public Component {
   // depth 0 (on the camera's own plane) has no place on the screen and reads as its centre.
   Vector3 worldToViewportPoint(const Vector3& world) const;
   float aspect() const { return screenHeight > 0 ? screenWidth / screenHeight : 1.0f; }
+  // The vertical field of view, degrees, on a screen of this aspect (width / height): the
+  // larger of fieldOfView and what minHorizontalFieldOfView needs.
+  float fieldOfViewFor(float aspect) const;
 };
 
 class Light : public Component {

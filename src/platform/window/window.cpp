@@ -173,4 +173,17 @@ int Window::pixelHeight() const {
 }
 double Window::seconds() const { return glfwGetTime(); }
 
+void Window::unitsPerPixel(double& x, double& y) const {
+#ifdef __EMSCRIPTEN__
+  double ww = 0, wh = 0;
+  canvasSize(ww, wh);
+#else
+  int ww = 0, wh = 0;
+  glfwGetWindowSize(window_, &ww, &wh);
+#endif
+  const int pw = pixelWidth(), ph = pixelHeight();
+  x = pw > 0 && ww > 0 ? static_cast<double>(ww) / pw : 1.0;
+  y = ph > 0 && wh > 0 ? static_cast<double>(wh) / ph : 1.0;
+}
+
 }  // namespace platform::window

@@ -39,6 +39,8 @@ class Window {
   // True once the player has clicked, touched or steered (sound waits for it).
   bool touched() const { return touched_; }
   double seconds() const;
+  // Window units (screen units on the desktop, CSS pixels on the page) per drawing-buffer pixel.
+  void unitsPerPixel(double& x, double& y) const;
 
  private:
   static void onMouseButton(GLFWwindow* w, int button, int action, int mods);
