@@ -12,15 +12,18 @@ export NODE_PATH := /usr/share/nodejs
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps test build-test web-check web web-test serve-web play bench fuzz clean
+.PHONY: all deps play-deps test build-test web-check web web-test serve-web play bench fuzz clean
 
 all: build-test
 
-# The window set (GLFW, GL, OpenAL, fonts, Xvfb) is part of both commands: the test suite runs
-# the window app under a virtual display. The web set (Chromium, the font subsetter, npm) is
-# what the browser build and its test need.
+# The window set (GLFW, GL, OpenAL, fonts) is part of both commands. The test set (GoogleTest,
+# Google Benchmark, emscripten, Xvfb, xdotool) and the web set (Chromium, the font subsetter,
+# npm) are what the tests need; playing needs neither.
 deps:
-	@PHALANX_DEPS_EXTRA="window web" scripts/deps.sh
+	@PHALANX_DEPS_EXTRA="test window web" scripts/deps.sh
+
+play-deps:
+	@PHALANX_DEPS_EXTRA="window" scripts/deps.sh
 
 $(TEST_DIR)/CMakeCache.txt:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPHALANX_SANITIZE=ON
@@ -66,8 +69,12 @@ fuzz:
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target scene_loader_fuzz scenario_fuzz
 	scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
-play: deps $(REL_DIR)/CMakeCache.txt
-	cmake --build $(REL_DIR) -j $(JOBS) --target phalanx
+# Quietly: no directory lines from the nested make, no configure report unless it fails.
+play: play-deps
+	@mkdir -p $(REL_DIR)
+	@test -f $(REL_DIR)/CMakeCache.txt || cmake -S . -B $(REL_DIR) -DCMAKE_BUILD_TYPE=Release > $(REL_DIR)/configure.log || \
+	  (cat $(REL_DIR)/configure.log; exit 1)
+	@cmake --build $(REL_DIR) -j $(JOBS) --target phalanx -- --no-print-directory
 	$(REL_DIR)/apps/phalanx/phalanx --level 1
 
 clean:

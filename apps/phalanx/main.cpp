@@ -69,6 +69,9 @@ int main(int argc, char** argv) {
   ui::useEventLogAnalytics();
   // Measured runs keep every frame's time; play keeps the last minute's.
   phalanx_app::App app(o.frames > 0 ? 0 : 3600);
+  // A player's window waits for their first click or key, with the autopilot too; a measured
+  // run starts at once.
+  if (o.frames == 0) app.botWaitsForTouch();
   if (!app.start(o, error)) {
     std::fprintf(stderr, "phalanx: %s\n", error.c_str());
     return 1;

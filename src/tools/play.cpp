@@ -34,13 +34,15 @@ struct PlayError : std::runtime_error {
 bool shown(const platform::Ref<platform::GameObject>& panel) { return panel && panel->activeInHierarchy(); }
 
 
-// The build index of `level`: a number names an entry of the build list, a file its own entry.
+// The build index of `level`: a number is the level as the player sees it (1 for the build's
+// first entry, as the HUD and the window app's --level count), a file its own entry.
 int buildIndexOf(const std::string& level, const std::vector<std::string>& levels) {
   uint64_t n = 0;
   if (parseWholeNumber(level, n)) {
-    if (n >= levels.size())
-      throw PlayError("level " + level + " is not in the build (it lists " + std::to_string(levels.size()) + ")");
-    return static_cast<int>(n);
+    if (n < 1 || n > levels.size())
+      throw PlayError("there is no level " + level + " (levels are numbered from 1; the build lists " +
+                      std::to_string(levels.size()) + ")");
+    return static_cast<int>(n - 1);
   }
   std::error_code ec;
   const fs::path wanted = fs::weakly_canonical(level, ec);
@@ -91,7 +93,7 @@ const char* resultName(PlayResult r) {
 }
 
 std::string outcomeLine(const PlayOptions& o, int buildIndex, const PlayOutcome& r) {
-  std::string line = "{\"level\": " + std::to_string(buildIndex) + ", \"bot\": \"" +
+  std::string line = "{\"level\": " + std::to_string(buildIndex + 1) + ", \"bot\": \"" +
                      (o.mode == bot::Mode::random ? "random" : "lookahead") + "\"";
   if (o.mode == bot::Mode::random) line += ", \"seed\": " + std::to_string(o.seed);
   line += ", \"result\": \"" + std::string(resultName(r.result)) + "\", \"time\": " +
@@ -214,7 +216,7 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       return fail("unexpected argument \"" + a + "\"");
     }
   }
-  if (options.level.empty()) return fail("play needs a level (a build index or a level file)");
+  if (options.level.empty()) return fail("play needs a level (its number from 1, or a level file)");
   if (!bot) return fail("headless play needs --bot (or --bot random)");
 
   std::unique_ptr<SoldierTrace> trace;

@@ -32,9 +32,9 @@ constexpr Shape kShapes[] = {{"9:21", 900, 2100}, {"9:16", 1080, 1920}, {"16:9",
 constexpr Vector3 kTowerTop{-1.5f, 39.0f, 459.0f};
 constexpr long long kCameraRise = 90;  // frames
 // Of the army's soldiers, at least this share must be on the picture: a few run ahead into a
-// fight or fall off the track's edge, and on a landscape screen the carriers at the far end of a
-// full carried ram stand under the camera for a moment.
-constexpr float kSoldiersInView = 0.8f;
+// fight or fall off the track's edge, and the rear rows of a long ram (the carried ram's far end
+// on a landscape screen, the ram of sections' last rows) pass under the camera for a moment.
+constexpr float kSoldiersInView = 0.7f;
 
 bool inView(const platform::Camera& cam, const Vector3& world) {
   const Vector3 v = cam.worldToViewportPoint(world);
@@ -108,6 +108,6 @@ TEST_P(Framing, TheArmyAndWhatItMeetsStayInViewOnEveryScreenShape) {
   for (const std::string& m : misses) ADD_FAILURE() << m;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevel, Framing, ::testing::Values(0, 1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(EveryLevel, Framing, ::testing::Values(1, 2, 3, 4, 5));
 
 }  // namespace

@@ -6,7 +6,7 @@ add_test(NAME levels/validate COMMAND phalanx-sim validate
          ${PROJECT_SOURCE_DIR}/levels/level3.json ${PROJECT_SOURCE_DIR}/levels/level4.json
          ${PROJECT_SOURCE_DIR}/levels/level5.json)
 
-foreach(level 0 1 2 3 4)
+foreach(level 1 2 3 4 5)
   # The look-ahead pilot completes every level (exit 0 only for "complete").
   add_test(NAME levels/autopilot/${level}
            COMMAND phalanx-sim play ${level} --bot --build ${PHALANX_BUILD_LIST})

@@ -109,10 +109,12 @@ async function waitFor(page, test, timeout, arg = null) {
 // its first tap.
 async function armyWaits(page) {
   const before = await state(page);
-  await page.waitForTimeout(500);
+  await page.waitForTimeout(1000);
   const after = await state(page);
-  return before.army !== null && after.army !== null && before.army[1] === after.army[1] && after.frames > before.frames &&
-         !after.running;
+  const waits = before.army !== null && after.army !== null && before.army[1] === after.army[1] &&
+                after.frames > before.frames && !after.running;
+  if (!waits) console.log(`     (army ${JSON.stringify(before.army)} then ${JSON.stringify(after.army)}, frames ${before.frames} then ${after.frames}, running ${after.running})`);
+  return waits;
 }
 
 async function openPage(browser, query, errors, transfers) {

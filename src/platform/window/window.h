@@ -68,6 +68,7 @@ class Window {
   bool touched_ = false;
   bool steering_ = false;
   bool keys_[6] = {};  // left, right, a, d, up, down
+  bool keysTapped_[6] = {};  // went down since the previous pollEvents()
 };
 
 }  // namespace platform::window
