@@ -18,9 +18,10 @@ all: build-test
 
 # The window set (GLFW, GL, OpenAL, fonts) is part of both commands. The test set (GoogleTest,
 # Google Benchmark, emscripten, Xvfb, xdotool) and the web set (Chromium, the font subsetter,
-# npm) are what the tests need; playing needs neither.
+# npm) and the collector set (the PostgreSQL server its tests run) are what the tests need;
+# playing needs none of them.
 deps:
-	@PHALANX_DEPS_EXTRA="test window web" scripts/deps.sh
+	@PHALANX_DEPS_EXTRA="test window web collector" scripts/deps.sh
 
 play-deps:
 	@PHALANX_DEPS_EXTRA="window" scripts/deps.sh

@@ -9,6 +9,8 @@ packages=(
   nlohmann-json3-dev libstb-dev
   # The game's text face: the renderer's, and the one phalanx-sim writes its pictures in.
   fonts-dejavu-core
+  # progress report delivery (desktop) and the collector
+  libcpp-httplib-dev libssl-dev libpqxx-dev
 )
 # Extra package sets, e.g. PHALANX_DEPS_EXTRA="window" from the play target.
 for extra in ${PHALANX_DEPS_EXTRA:-}; do
@@ -24,6 +26,8 @@ for extra in ${PHALANX_DEPS_EXTRA:-}; do
       packages+=(chromium fonttools fonts-dejavu-core)
       command -v npm > /dev/null || packages+=(npm)
       ;;
+    # The collector's tests start a PostgreSQL server of their own (initdb, pg_ctl).
+    collector) packages+=(postgresql) ;;
     # `make fuzz` only: Debian's clang 14 and its runtime libraries, libFuzzer among them.
     fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     *) echo "deps: unknown package set '$extra'" >&2; exit 2 ;;

@@ -10,7 +10,8 @@
 #include "app.h"
 #include "game/register_types.h"
 #include "options.h"
-#include "ui/event_log_analytics.h"
+#include "platform/http/http_transport.h"
+#include "ui/event_delivery.h"
 
 namespace {
 
@@ -65,8 +66,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   game::registerAllTypes();
-  // Progress reports go to the durable event log in the user's data folder.
-  ui::useEventLogAnalytics();
+  // Progress reports go to the durable event log in the user's data folder, and on to the
+  // collector when the settings name one.
+  ui::useDeliveredEventLog(platform::makeHttpTransport());
   // Measured runs keep every frame's time; play keeps the last minute's.
   phalanx_app::App app(o.frames > 0 ? 0 : 3600);
   // A player's window waits for their first click or key, with the autopilot too; a measured
@@ -111,5 +113,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (o.frames > 0) printStats(app);
+  // The delivery thread ends here; what it has not sent waits in the log for the next run.
+  platform::setAnalytics(nullptr);
   return 0;
 }

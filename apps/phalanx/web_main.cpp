@@ -28,11 +28,13 @@ namespace {
 constexpr size_t kStatsWindow = 600;
 
 phalanx_app::App* app = nullptr;
+phalanx_app::SavedAnalytics* reports = nullptr;
 double previousMs = 0;
 
 void frame() {
   const double now = emscripten_get_now();
   app->frame((now - previousMs) / 1000.0);
+  reports->tick();
   previousMs = now;
   const crowd::TargetMovement* leader = crowd::TargetMovement::instance.get();
   const platform::Vector3 at = leader ? leader->transform().position() : platform::Vector3{};
@@ -53,7 +55,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!phalanx_app::parseOptions(argc, argv, o, error)) return fail(error);
   game::registerAllTypes();
-  phalanx_app::useSavedEventLog();
+  reports = &phalanx_app::useSavedEventLog();
   // The page lives as long as the tab: the app is never destroyed.
   app = new phalanx_app::App(kStatsWindow);
   // The page's ?bot plays from the first tap, which also lets the sound start.

@@ -2,6 +2,10 @@
 
 #include <emscripten/emscripten.h>
 
+#include <cstdio>
+#include <string>
+
+#include "ui/analytics_settings.h"
 #include "ui/event_log_analytics.h"
 
 // Asks the page to copy its storage folders to the browser's database (web/pre.js); the copy
@@ -9,6 +13,11 @@
 EM_JS(void, phalanx_save_storage, (), {
   if (Module.phalanxSaveStorage) Module.phalanxSaveStorage();
 });
+
+// The text of the page's settings.json, fetched before the game started (web/pre.js); empty when
+// there was none.
+EM_JS(int, phalanx_settings_size, (), { return lengthBytesUTF8(Module.phalanxSettings || '') + 1; });
+EM_JS(void, phalanx_copy_settings, (char* out, int size), { stringToUTF8(Module.phalanxSettings || '', out, size); });
 
 namespace phalanx_app {
 
@@ -20,11 +29,23 @@ void SavedAnalytics::initialize() {
 void SavedAnalytics::sendProgressionEvent(platform::ProgressionStatus status, const std::string& text) {
   log_->sendProgressionEvent(status, text);
   phalanx_save_storage();
+  if (delivery_) delivery_->notify();
 }
 
-void useSavedEventLog() {
-  platform::setAnalytics(
-      std::make_unique<SavedAnalytics>(std::make_unique<ui::EventLogAnalytics>(ui::defaultEventLogPath())));
+SavedAnalytics& useSavedEventLog() {
+  std::string text(static_cast<size_t>(phalanx_settings_size()), '\0');
+  phalanx_copy_settings(text.data(), static_cast<int>(text.size()));
+  text.resize(text.find('\0'));
+  std::string problem;
+  const ui::AnalyticsSettings settings = ui::resolveAnalyticsSettings(text, nullptr, nullptr, problem);
+  if (!problem.empty()) std::fprintf(stderr, "phalanx: settings.json: %s\n", problem.c_str());
+  const std::string path = ui::defaultEventLogPath();
+  auto client = std::make_unique<SavedAnalytics>(
+      std::make_unique<ui::EventLogAnalytics>(path),
+      settings.delivers() ? std::make_unique<WebDelivery>(path, settings) : nullptr);
+  SavedAnalytics& kept = *client;
+  platform::setAnalytics(std::move(client));
+  return kept;
 }
 
 }  // namespace phalanx_app

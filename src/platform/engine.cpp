@@ -83,6 +83,9 @@ void Engine::step(float unscaledDt) {
   time_.unscaledTime += unscaledDt;
   ++time_.frameCount;
 
+  // Everything up to the level load is inside the step: calls that free objects at once are
+  // refused there (allowedOutsideStep).
+  inStep_ = true;
   // By index: a step may make a new service (a button's creation makes the button service), which
   // grows the list; the new one takes its turn at the end.
   for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->beginFrame();
@@ -104,7 +107,16 @@ void Engine::step(float unscaledDt) {
   for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->physicsStep();
   flushDestroyed();
   if (drawHook) drawHook();
-  performPendingLoad();
+  inStep_ = false;
+  loadPendingLevel();
+}
+
+bool Engine::allowedOutsideStep(const char* call, const char* instead) const {
+  if (!inStep_) return true;
+  std::fprintf(stderr, "phalanx: Engine::%s called inside a frame step would free what the step still uses; call %s\n",
+               call, instead);
+  if (unsafeCallsAbort_) std::abort();
+  return false;
 }
 
 // ---------------------------------------------------------------- objects
@@ -143,7 +155,8 @@ void Engine::addToScene(const std::vector<GameObject*>& roots) {
     markSubtree(*root, [&](GameObject& go) {
       go.inScene_ = true;
       go.isTemplate_ = false;
-      for (auto& c : go.components_) frameList_.push_back(c.get());
+      for (auto& c : go.components_)
+        if (c->hasFrameStep()) frameList_.push_back(c.get());
     });
     joined.push_back(root);
   }
@@ -209,7 +222,7 @@ void Engine::runDeactivate(Component& c) {
 }
 
 void Engine::componentAttached(GameObject& owner, Component& c) {
-  frameList_.push_back(&c);
+  if (c.hasFrameStep()) frameList_.push_back(&c);
   sceneChanged();
   if (owner.activeInHierarchy_) runCreateAndActivate(c);
 }
@@ -290,35 +303,46 @@ void Engine::destroy(Component& component) {
   destroyComponentQueue_.push_back(&component);
 }
 
-void Engine::destroyImmediate(GameObject& object) { removeTrees({&object}); }
+void Engine::destroyImmediate(GameObject& object) { destroyImmediate(std::vector<GameObject*>{&object}); }
 
-void Engine::destroyImmediate(const std::vector<GameObject*>& roots) { removeTrees(roots); }
+void Engine::destroyImmediate(const std::vector<GameObject*>& roots) {
+  if (allowedOutsideStep("destroyImmediate", "Engine::destroy instead (it destroys at the end of the frame)")) {
+    removeTrees(roots);
+    return;
+  }
+  for (GameObject* root : roots) destroy(*root);
+}
 
 void Engine::flushDestroyed() {
-  if (!destroyComponentQueue_.empty()) {
-    std::vector<Component*> queue;
-    queue.swap(destroyComponentQueue_);
-    std::unordered_set<Component*> gone;
-    for (Component* c : queue) {
-      runDeactivate(*c);
-      if (c->created_) c->onDestroy();
-      gone.insert(c);
-    }
-    std::erase_if(frameList_, [&](Component* c) { return gone.count(c) != 0; });
-    sceneChanged();
-    for (Component* c : queue) {
-      auto& list = c->owner_->components_;
-      std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
+  // A destruction step may destroy more: both queues are drained until neither holds anything.
+  while (!destroyComponentQueue_.empty() || !destroyQueue_.empty()) {
+    if (!destroyComponentQueue_.empty()) flushDestroyedComponents();
+    if (!destroyQueue_.empty()) {
+      std::vector<GameObject*> queue;
+      queue.swap(destroyQueue_);
+      std::vector<ObjectId> ids;
+      for (GameObject* go : queue) ids.push_back(go->objectId());
+      // A queued object may already have gone with its parent's tree.
+      for (ObjectId id : ids)
+        if (auto* go = static_cast<GameObject*>(table_.get(id))) removeTrees({go});
     }
   }
-  while (!destroyQueue_.empty()) {
-    std::vector<GameObject*> queue;
-    queue.swap(destroyQueue_);
-    std::vector<ObjectId> ids;
-    for (GameObject* go : queue) ids.push_back(go->objectId());
-    // A queued object may already have gone with its parent's tree.
-    for (ObjectId id : ids)
-      if (auto* go = static_cast<GameObject*>(table_.get(id))) removeTrees({go});
+}
+
+void Engine::flushDestroyedComponents() {
+  std::vector<Component*> queue;
+  queue.swap(destroyComponentQueue_);
+  std::unordered_set<Component*> gone;
+  for (Component* c : queue) {
+    runDeactivate(*c);
+    if (c->created_) c->onDestroy();
+    gone.insert(c);
+  }
+  std::erase_if(frameList_, [&](Component* c) { return gone.count(c) != 0; });
+  sceneChanged();
+  for (Component* c : queue) {
+    auto& list = c->owner_->components_;
+    std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
   }
 }
 
@@ -328,28 +352,39 @@ void Engine::sceneChanged() {
 }
 
 // Each tree's steps run in turn, as if destroyed one by one; the engine's lists are then swept
-// once for all of them.
+// once for all of them. The steps run game code, which may add components or objects to a tree
+// being taken down: each pass walks a snapshot of what is there, and the tree is walked again
+// until a pass finds nothing new. What joins a tree that is going is inactive, so never created.
 void Engine::removeTrees(const std::vector<GameObject*>& roots) {
   sceneChanged();
   std::unordered_set<GameObject*> gone;
+  std::unordered_set<const Component*> stepped;
   for (GameObject* root : roots) {
     if (gone.count(root) != 0) continue;
     std::vector<GameObject*> tree;
-    markSubtree(*root, [&](GameObject& go) { tree.push_back(&go); });
-    for (GameObject* go : tree) {
-      go->activeInHierarchy_ = false;
-      for (auto& c : go->components_) runDeactivate(*c);
-    }
-    for (GameObject* go : tree)
-      for (auto& c : go->components_)
+    for (bool grew = true; grew;) {
+      std::vector<GameObject*> now;
+      markSubtree(*root, [&](GameObject& go) { now.push_back(&go); });
+      std::vector<Component*> fresh;
+      for (GameObject* go : now) {
+        go->activeInHierarchy_ = false;
+        for (auto& c : go->components_)
+          if (stepped.insert(c.get()).second) fresh.push_back(c.get());
+      }
+      grew = now.size() != tree.size() || !fresh.empty();
+      tree = std::move(now);
+      for (Component* c : fresh) runDeactivate(*c);
+      for (Component* c : fresh)
         if (c->created_) {
           c->created_ = false;
           c->onDestroy();
         }
+    }
     if (root->transform_.parent()) {
       auto& sib = root->transform_.parent()->children_;
       sib.erase(std::remove(sib.begin(), sib.end(), &root->transform_), sib.end());
       root->transform_.parent_ = nullptr;
+      root->transform_.markDirty();
     }
     gone.insert(tree.begin(), tree.end());
   }
@@ -545,6 +580,12 @@ void NextFrame::await_suspend(Routine::Handle h) const noexcept {
 void Engine::loadLevel(int buildIndex) { pendingLevel_ = buildIndex; }
 
 void Engine::performPendingLoad() {
+  if (pendingLevel_ < 0) return;
+  if (!allowedOutsideStep("performPendingLoad", "Engine::loadLevel instead (it loads at the end of the frame)")) return;
+  loadPendingLevel();
+}
+
+void Engine::loadPendingLevel() {
   if (pendingLevel_ < 0) return;
   int index = pendingLevel_;
   pendingLevel_ = -1;

@@ -85,11 +85,22 @@ class Engine {
   // Marks for destruction at the end of the frame (children go too).
   void destroy(GameObject& object);
   void destroy(Component& component);
-  // Destroys at once, running the steps; for level unloading and tests.
+  // Destroys at once, running the steps; between frames only (tests, tools). Inside a frame step
+  // it would free components the step still walks: see unsafeCallsAbort().
   void destroyImmediate(GameObject& object);
   // The same for many trees at once, in the time it takes to destroy one: a refused level of a
   // hundred thousand objects goes as quickly as it was built.
   void destroyImmediate(const std::vector<GameObject*>& roots);
+
+  // What destroyImmediate() and performPendingLoad() do when called inside a frame step (while
+  // step() runs): abort with a message naming the call to use instead (the default in debug
+  // builds), or print the message and turn the call into its deferred form (release builds).
+  void setUnsafeCallsAbort(bool abort) { unsafeCallsAbort_ = abort; }
+  bool unsafeCallsAbort() const { return unsafeCallsAbort_; }
+  // True while step() runs.
+  bool inStep() const { return inStep_; }
+  // Components in the per-frame list: those whose type has a per-frame step (hasFrameStep()).
+  size_t frameStepCount() const { return frameList_.size(); }
 
   // ---- queries, in scene order (roots in order, each tree depth first)
   // First active object with this name, or a '/'-separated path of names ("A/B").
@@ -141,7 +152,9 @@ class Engine {
   bool levelLoadPending() const { return pendingLevel_ >= 0; }
   // Builds a level's objects in this engine; set by the scene loader's owner.
   std::function<void(Engine&, int buildIndex)> levelLoader;
-  // Runs the pending load now (also called at the end of step()).
+  // Runs the pending load now, between frames (tools and the app load their first level so).
+  // Game code loads only through loadLevel(), which step() carries out at the end of the frame;
+  // inside a step this call is refused (see unsafeCallsAbort()) and the load stays pending.
   void performPendingLoad();
   // Draws the frame; the window app sets it. Runs after destruction, before a level load.
   std::function<void()> drawHook;
@@ -202,7 +215,12 @@ class Engine {
   // Resumes one routine; true when it ended (finished, or stopped while running) and is gone.
   bool resumeRoutine(Routine::Handle h);
   void flushDestroyed();
+  void flushDestroyedComponents();
   void removeTrees(const std::vector<GameObject*>& roots);
+  void loadPendingLevel();
+  // Reports a call that is unsafe inside a step; false when the caller must take the deferred
+  // form (aborts instead when unsafeCallsAbort()).
+  bool allowedOutsideStep(const char* call, const char* instead) const;
   void sceneChanged();
   GameObject* findIn(const std::string& nameOrPath, bool includeInactive) const;
 
@@ -226,6 +244,12 @@ class Engine {
   int pendingLevel_ = -1;
   Routine::Handle currentRoutine_;
   bool killCurrent_ = false;
+  bool inStep_ = false;
+#ifdef NDEBUG
+  bool unsafeCallsAbort_ = false;
+#else
+  bool unsafeCallsAbort_ = true;
+#endif
   unsigned long long hierarchyVersion_ = 0;
   unsigned long long sceneVersion_ = 0;
   std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;

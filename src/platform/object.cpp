@@ -27,38 +27,45 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  markDirty();
   if (keepWorld) {
     setRotation(worldRot);
     Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one();
     auto div = [](float a, float b) { return b != 0.0f ? a / b : a; };
-    localScale_ = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+    setLocalScale({div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
     setPosition(worldPos);
   }
   if (Engine::hasCurrent()) Engine::current().parentChanged(*owner_);
 }
 
-Vector3 Transform::position() const {
-  if (!parent_) return localPosition_;
-  return parent_->transformPoint(localPosition_);
+void Transform::markSubtreeDirty() {
+  dirty_ = true;
+  for (Transform* c : children_)
+    if (!c->dirty_) c->markSubtreeDirty();
+}
+
+void Transform::recompute() const {
+  if (parent_) {
+    parent_->refresh();
+    worldPosition_ = parent_->transformPoint(localPosition_);
+    worldRotation_ = parent_->worldRotation_ * localRotation_;
+  } else {
+    worldPosition_ = localPosition_;
+    worldRotation_ = localRotation_;
+  }
+  // Multiplied from this transform upwards, as the scale is defined.
+  Vector3 s = localScale_;
+  for (Transform* p = parent_; p; p = p->parent_) s = Vector3::scale(s, p->localScale_);
+  worldScale_ = s;
+  dirty_ = false;
 }
 
 void Transform::setPosition(const Vector3& world) {
-  localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
-}
-
-Quaternion Transform::rotation() const {
-  if (!parent_) return localRotation_;
-  return parent_->rotation() * localRotation_;
+  setLocalPosition(parent_ ? parent_->inverseTransformPoint(world) : world);
 }
 
 void Transform::setRotation(const Quaternion& world) {
-  localRotation_ = parent_ ? (parent_->rotation().inverse() * world).normalized() : world;
-}
-
-Vector3 Transform::lossyScale() const {
-  Vector3 s = localScale_;
-  for (Transform* p = parent_; p; p = p->parent_) s = Vector3::scale(s, p->localScale_);
-  return s;
+  setLocalRotation(parent_ ? (parent_->rotation().inverse() * world).normalized() : world);
 }
 
 Vector3 Transform::transformPoint(const Vector3& local) const {

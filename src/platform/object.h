@@ -50,22 +50,42 @@ class Transform : public Object {
   void setParent(Transform* parent, bool keepWorld = true);
 
   const Vector3& localPosition() const { return localPosition_; }
-  void setLocalPosition(const Vector3& p) { localPosition_ = p; }
+  void setLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    markDirty();
+  }
   const Quaternion& localRotation() const { return localRotation_; }
-  void setLocalRotation(const Quaternion& q) { localRotation_ = q; }
+  void setLocalRotation(const Quaternion& q) {
+    localRotation_ = q;
+    markDirty();
+  }
   const Vector3& localScale() const { return localScale_; }
-  void setLocalScale(const Vector3& s) { localScale_ = s; }
+  void setLocalScale(const Vector3& s) {
+    localScale_ = s;
+    markDirty();
+  }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void setLocalEulerAngles(const Vector3& e) { localRotation_ = Quaternion::euler(e); }
+  void setLocalEulerAngles(const Vector3& e) { setLocalRotation(Quaternion::euler(e)); }
 
-  Vector3 position() const;
+  // The world pose is cached and worked out again only after this transform or one above it
+  // changed (see refresh()). Returned by value: a later change never shows through a copy.
+  Vector3 position() const {
+    refresh();
+    return worldPosition_;
+  }
   void setPosition(const Vector3& world);
-  Quaternion rotation() const;
+  Quaternion rotation() const {
+    refresh();
+    return worldRotation_;
+  }
   void setRotation(const Quaternion& world);
   Vector3 eulerAngles() const { return rotation().eulerAngles(); }
   void setEulerAngles(const Vector3& e) { setRotation(Quaternion::euler(e)); }
   // Product of the scales up the hierarchy (rotations ignored).
-  Vector3 lossyScale() const;
+  Vector3 lossyScale() const {
+    refresh();
+    return worldScale_;
+  }
 
   Vector3 forward() const { return rotation() * Vector3::forward(); }
   Vector3 right() const { return rotation() * Vector3::right(); }
@@ -76,7 +96,7 @@ class Transform : public Object {
 
   void translate(const Vector3& worldDelta) { setPosition(position() + worldDelta); }
   // Turns by Euler degrees about the object's own axes.
-  void rotate(const Vector3& eulerDeg) { localRotation_ = localRotation_ * Quaternion::euler(eulerDeg); }
+  void rotate(const Vector3& eulerDeg) { setLocalRotation(localRotation_ * Quaternion::euler(eulerDeg)); }
   // Turns about a world axis through a world point, moving the object with the turn.
   void rotateAround(const Vector3& point, const Vector3& axis, float degrees);
   // Points forward at the target, keeping `up` as close to up as possible.
@@ -85,12 +105,31 @@ class Transform : public Object {
  private:
   friend class GameObject;
   friend class Engine;
+  // A transform whose pose changed, and everything below it, must work its world pose out again.
+  // A clean transform has clean parents, so a dirty one has a dirty subtree and marking stops
+  // there.
+  void markDirty() {
+    if (!dirty_) markSubtreeDirty();
+  }
+  void markSubtreeDirty();
+  // Works out the world pose when dirty, the parent's first. The values are exactly those of the
+  // parent chain's own products (position through the chain's transformPoint), only not redone
+  // on every read.
+  void refresh() const {
+    if (dirty_) recompute();
+  }
+  void recompute() const;
+
   GameObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::one();
+  mutable Vector3 worldPosition_;
+  mutable Quaternion worldRotation_;
+  mutable Vector3 worldScale_ = Vector3::one();
+  mutable bool dirty_ = true;
 };
 
 class GameObject : public Object {
@@ -199,6 +238,10 @@ class Component : public Object {
   virtual const TypeInfo& typeInfo() const = 0;
   // A field-for-field copy, used when a template is copied.
   virtual std::unique_ptr<Component> clone() const = 0;
+  // Whether the type has a per-frame step (onFrame or onSetUp of its own or of a base below
+  // Component). Only such components are in the engine's per-frame list; data-only components
+  // (colliders, renderers, records) cost nothing per frame.
+  virtual bool hasFrameStep() const = 0;
 
  protected:
   virtual void onCreate() {}
@@ -295,6 +338,11 @@ T* GameObject::getComponentInChildren(bool includeInactive) const {
   const ::platform::TypeInfo& typeInfo() const override { return staticType(); } \
   std::unique_ptr<::platform::Component> clone() const override {                 \
     return std::make_unique<Class>(*this);                                        \
+  }                                                                               \
+  bool hasFrameStep() const override {                                            \
+    using NoStep = void (::platform::Component::*)();                             \
+    return !std::is_same_v<decltype(&Class::onFrame), NoStep> ||                  \
+           !std::is_same_v<decltype(&Class::onSetUp), NoStep>;                    \
   }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "tools/play.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -14,11 +15,14 @@
 #include "finale/tower_top_end.h"
 #include "game/state_hash.h"
 #include "platform/analytics.h"
+#include "platform/http/http_transport.h"
 #include "platform/input.h"
 #include "platform/scene_loader.h"
+#include "platform/ui.h"
 #include "platform/value.h"
 #include "ui/canvas_controller.h"
 #include "tools/trace.h"
+#include "ui/event_delivery.h"
 #include "ui/next_level.h"
 
 namespace tools {
@@ -83,6 +87,19 @@ std::vector<T*> everywhere(platform::Engine& engine) {
   return out;
 }
 
+// How long a run with --analytics waits at its end for the collector to hold every report.
+constexpr std::chrono::seconds kDeliveryWait{30};
+
+// The level-complete panel's Next button as a player finds it: shown, and going to the next level.
+platform::UIButton* nextButton(platform::Engine& engine) {
+  for (auto* button : everywhere<platform::UIButton>(engine)) {
+    if (!button->gameObject().activeInHierarchy() || !button->interactable) continue;
+    for (const platform::ButtonCall& call : button->onClick)
+      if (call.component == "NextLevel" && call.method == "GoToNextLevel") return button;
+  }
+  return nullptr;
+}
+
 const char* resultName(PlayResult r) {
   switch (r) {
     case PlayResult::complete: return "complete";
@@ -96,6 +113,7 @@ std::string outcomeLine(const PlayOptions& o, int buildIndex, const PlayOutcome&
   std::string line = "{\"level\": " + std::to_string(buildIndex + 1) + ", \"bot\": \"" +
                      (o.mode == bot::Mode::random ? "random" : "lookahead") + "\"";
   if (o.mode == bot::Mode::random) line += ", \"seed\": " + std::to_string(o.seed);
+  if (o.analytics) line += std::string(", \"reported\": ") + (r.reported ? "true" : "false");
   line += ", \"result\": \"" + std::string(resultName(r.result)) + "\", \"time\": " +
           platform::formatFloat(static_cast<float>(std::round(r.gameTime * 1000.0) / 1000.0)) +
           ", \"frames\": " + std::to_string(r.frames) + ", \"coins\": " + std::to_string(r.coins) +
@@ -146,12 +164,12 @@ int LevelOutcome::coins() const {
   return 0;
 }
 
-PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
-  engine.service<platform::Input>();
-  loadLevel(engine, options);
+PlayOutcome playLoadedLevel(platform::Engine& engine, const PlayOptions& options, bool leaveByNext) {
   const LevelOutcome outcome(engine);
   bot::Autopilot pilot(options.mode, options.seed);
   PlayOutcome out;
+  out.buildIndex = engine.currentBuildIndex();
+  const double startTime = engine.time().gameTime;
   while (out.frames < options.maxFrames) {
     pilot.steer(engine);
     engine.step(options.dt);
@@ -163,11 +181,27 @@ PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
       break;
     }
   }
-  out.gameTime = engine.time().gameTime;
+  out.gameTime = engine.time().gameTime - startTime;
   out.coins = outcome.coins();
   if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock"))
     if (auto* cp = army->getComponent<crowd::CrowdPositioner>()) out.soldiers = cp->currentActiveChildren;
+  if (leaveByNext && out.result == PlayResult::complete) {
+    // A player leaving the finished level: Next reports it, and the next level loads at the end
+    // of the frame after.
+    const size_t before = platform::analytics().sentEvents().size();
+    if (platform::UIButton* next = nextButton(engine)) {
+      next->press();
+      out.leftByNext = true;
+    }
+    out.reported = platform::analytics().sentEvents().size() > before;
+  }
   return out;
+}
+
+PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
+  engine.service<platform::Input>();
+  loadLevel(engine, options);
+  return playLoadedLevel(engine, options, options.analytics || options.levels > 1);
 }
 
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -206,6 +240,13 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       tracePath = args[++i];
     } else if (a == "--hashes") {
       options.hashes = true;
+    } else if (a == "--analytics") {
+      options.analytics = true;
+    } else if (a == "--levels") {
+      uint64_t n = 0;
+      if (!hasValue || !parseWholeNumber(args[++i], n) || n == 0 || n > 1000)
+        return fail("--levels needs a number from 1 to 1000");
+      options.levels = static_cast<int>(n);
     } else if (a == "--expect") {
       if (!hasValue || (args[i + 1] != "complete" && args[i + 1] != "end"))
         return fail("--expect takes complete or end");
@@ -229,17 +270,25 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     options.afterFrame = [&](const platform::Engine& engine) { trace->record(engine); };
   }
   int status = 0;
+  // The game's own client, delivering with the game's settings; otherwise a recording one.
+  if (options.analytics) ui::useDeliveredEventLog(platform::makeHttpTransport());
   for (uint64_t seed = firstSeed;; ++seed) {
     options.seed = seed;
     if (trace) trace->begin("level " + options.level + " seed " + std::to_string(seed));
     try {
-      platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
+      if (!options.analytics) platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
       platform::Engine engine;
       engine.random().reseed(seed);
-      const PlayOutcome r = playLevel(engine, options);
-      out << outcomeLine(options, engine.currentBuildIndex(), r) << "\n";
-      const bool met = wantComplete ? r.result == PlayResult::complete : r.result != PlayResult::timeout;
-      if (!met) status = 1;
+      PlayOutcome r = playLevel(engine, options);
+      for (int played = 1;; ++played) {
+        // One line per level as it ends, so that a watcher sees each outcome even if the run is cut.
+        out << outcomeLine(options, r.buildIndex, r) << std::endl;
+        const bool met = wantComplete ? r.result == PlayResult::complete : r.result != PlayResult::timeout;
+        if (!met) status = 1;
+        if (played == options.levels || !r.leftByNext) break;
+        engine.step(options.dt);  // the load Next asked for
+        r = playLoadedLevel(engine, options, true);
+      }
     } catch (const PlayError& e) {
       out.flush();
       return fail(e.what());
@@ -250,6 +299,12 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     if (seed == lastSeed) break;
   }
   out.flush();
+  if (options.analytics) {
+    auto* client = dynamic_cast<ui::DeliveringAnalytics*>(&platform::analytics());
+    if (client && !client->drain(kDeliveryWait))
+      err << "phalanx-sim play: not every progress report is delivered yet; the rest stay in the event log\n";
+    platform::setAnalytics(nullptr);  // stops and joins the delivery thread
+  }
   return status;
 }
 

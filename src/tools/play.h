@@ -24,6 +24,9 @@ struct PlayOutcome {
   long long frames = 0;
   int coins = 0;     // the HUD's count
   int soldiers = 0;  // the player's army's count
+  int buildIndex = 0;       // the level played
+  bool leftByNext = false;  // the panel's Next button was pressed at the end
+  bool reported = false;    // and the game's analytics client received the level's report
   // With PlayOptions::hashes: game::stateHash() after every kStateHashInterval-th frame.
   std::vector<uint64_t> hashes;
 };
@@ -38,6 +41,11 @@ struct PlayOptions {
   bool hashes = false;
   // Called after every frame (the per-soldier trace, the death map).
   std::function<void(const platform::Engine&)> afterFrame;
+  // The game's analytics client (event log, delivery by the settings) instead of a recording
+  // one, and Next pressed at the end of a completed level.
+  bool analytics = false;
+  // Levels played in a row, each left by its panel's Next button (which loads the next).
+  int levels = 1;
 };
 
 // How the level stands after a frame: lost when the HUD shows its lose panel, complete when the
@@ -57,9 +65,12 @@ class LevelOutcome {
   std::vector<platform::Ref<finale::TowerTopEnd>> tops_;
 };
 
-// Loads the level on `engine` and plays it to its end or to the frame limit. Throws
-// std::runtime_error for a build or level that cannot be played.
+// Loads the level on `engine` and plays it to its end or to the frame limit; with analytics or
+// more levels to come, a completed level is left by its Next button. Throws std::runtime_error
+// for a build or level that cannot be played.
 PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options);
+// The same for the level `engine` has loaded already.
+PlayOutcome playLoadedLevel(platform::Engine& engine, const PlayOptions& options, bool leaveByNext);
 
 // "A-B" as a range of seeds, at most 10001 of them; false for anything else.
 bool parseSeedRange(const std::string& text, uint64_t& first, uint64_t& last);
@@ -67,7 +78,7 @@ bool parseSeedRange(const std::string& text, uint64_t& first, uint64_t& last);
 bool parseWholeNumber(const std::string& text, uint64_t& out);
 
 // `phalanx-sim play LEVEL --bot [random] [--seed N] [--build FILE] [--frames N] [--trace FILE]
-// [--hashes]`.
+// [--hashes] [--levels N] [--analytics]`.
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

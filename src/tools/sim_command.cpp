@@ -23,7 +23,7 @@ const char kUsage[] =
     "       phalanx-sim validate FILE...\n"
     "       phalanx-sim bench [--dir DIR] [--trace FILE] [NAME...]\n"
     "       phalanx-sim play LEVEL --bot [random] [--seed N | --seeds A-B] [--build FILE] [--frames N]\n"
-    "                        [--expect complete|end] [--trace FILE] [--hashes]\n"
+    "                        [--expect complete|end] [--trace FILE] [--hashes] [--levels N] [--analytics]\n"
     "       phalanx-sim deathmap LEVEL --runs N [--bot lookahead|random] [--seeds A-B] [--jobs N]\n"
     "                            [--build FILE] --out FILE.png\n";
 

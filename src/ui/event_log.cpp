@@ -77,11 +77,15 @@ const char* statusName(platform::ProgressionStatus status) {
   return "Complete";
 }
 
-std::string encodeEventLine(const LoggedEvent& event) {
+std::string encodeEventJson(const LoggedEvent& event) {
   const nlohmann::json j = {{"id", event.id}, {"status", statusName(event.status)}, {"text", event.text},
                             {"time", event.time}};
   // Replacing invalid UTF-8 keeps a strange level text from making the event unwritable.
-  const std::string json = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string encodeEventLine(const LoggedEvent& event) {
+  const std::string json = encodeEventJson(event);
   return hex8(crc32(json)) + " " + json + "\n";
 }
 

@@ -32,6 +32,9 @@ struct EventLogContents {
 // Name of a status in the log ("Start", "Complete", "Fail").
 const char* statusName(platform::ProgressionStatus status);
 
+// The event's JSON object as the log and the collector hold it: {"id", "status", "text", "time"}.
+std::string encodeEventJson(const LoggedEvent& event);
+
 // The line for one event, newline included.
 std::string encodeEventLine(const LoggedEvent& event);
 

@@ -12,7 +12,9 @@
 #include <memory>
 #include <random>
 
+#include "ui/analytics_settings.h"
 #include "ui/event_log.h"
+#include "ui/event_log_lock.h"
 
 namespace ui {
 
@@ -57,13 +59,6 @@ std::string makeRunToken() {
 int64_t nowMillis() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string absoluteEnv(const char* name) {
-  const char* v = std::getenv(name);
-  // Relative values are ignored, as the data-folder convention asks: they would make the log's
-  // place depend on the folder the game was started from.
-  return v && v[0] == '/' ? std::string(v) : std::string();
 }
 
 }  // namespace
@@ -113,29 +108,35 @@ bool EventLogAnalytics::open() {
   }
   ::fcntl(fd_, F_SETFL, O_APPEND);  // writes to a regular file wait for the disk as usual
   // A game killed while writing leaves half a line; the next line must not be glued to it.
-  char last = '\n';
-  if (::fstat(fd_, &st) == 0 && st.st_size > 0 && ::pread(fd_, &last, 1, st.st_size - 1) != 1) last = 0;
-  tornTail_ = last != '\n';
+  tornTail_ = !endsWithNewline(fd_);
   return true;
 }
 
 bool EventLogAnalytics::writeAll(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (done > 0) tornTail_ = true;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  bool partial = false;
+  if (writeFully(fd_, bytes, partial)) return true;
+  if (partial) tornTail_ = true;
+  return false;
+}
+
+void EventLogAnalytics::reopenIfCompacted() {
+  struct stat mine {}, named {};
+  if (::fstat(fd_, &mine) == 0 && ::stat(path_.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+      mine.st_ino == named.st_ino)
+    return;
+  ::close(fd_);
+  fd_ = -1;
+  open();
 }
 
 void EventLogAnalytics::flushPending() {
   if (!open()) return;
   const size_t waiting = pending_.size();
+  // Compaction swaps the log for a new file under the exclusive lock; appending under the shared
+  // one, to whichever file the path names now, keeps every line in the log that is delivered.
+  const FileLock lock(EventLogFiles(path_).lock, FileLock::shared);
+  reopenIfCompacted();
+  if (fd_ < 0) return;
   while (!pending_.empty()) {
     // Each line goes in one write, so that two games sharing the log never interleave inside one.
     const std::string bytes = (tornTail_ ? "\n" : "") + pending_.front();
@@ -177,21 +178,8 @@ void EventLogAnalytics::sendProgressionEvent(platform::ProgressionStatus status,
 }
 
 std::string defaultEventLogPath() {
-  std::string base = absoluteEnv("XDG_DATA_HOME");
-  if (base.empty()) {
-    const std::string home = absoluteEnv("HOME");
-    if (home.empty()) return {};
-    base = home + "/.local/share";
-  }
-  return base + "/" + kAppFolder + "/" + kLogName;
-}
-
-void useEventLogAnalytics() {
-  const std::string path = defaultEventLogPath();
-  if (path.empty())
-    std::fprintf(stderr, "phalanx: neither XDG_DATA_HOME nor HOME names an absolute folder, so progress events are "
-                 "kept in memory only\n");
-  platform::setAnalytics(std::make_unique<EventLogAnalytics>(path));
+  const std::string base = userFolder("XDG_DATA_HOME", ".local/share");
+  return base.empty() ? std::string() : base + "/" + kAppFolder + "/" + kLogName;
 }
 
 }  // namespace ui

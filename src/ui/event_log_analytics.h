@@ -1,6 +1,6 @@
 // The game's analytics client: local and durable. Each event goes to the event log (event_log.h)
 // in the user's data directory before the send returns; nothing is sent anywhere from here, and
-// no key or address is built in. Delivery of the log is a later, separate step.
+// no key or address is built in. Delivering the log is event_delivery.h's part.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,7 @@ class EventLogAnalytics : public platform::AnalyticsClient {
  private:
   bool open();
   bool writeAll(const std::string& bytes);
+  void reopenIfCompacted();
   void flushPending();
   void reportStoreFailure(const char* why);
   std::string nextId();
@@ -54,10 +55,5 @@ class EventLogAnalytics : public platform::AnalyticsClient {
 // Where the log lives: $XDG_DATA_HOME/phalanx/events.log, or ~/.local/share/phalanx/events.log
 // when that is unset or not an absolute path; empty when neither gives an absolute folder.
 std::string defaultEventLogPath();
-
-// Makes an EventLogAnalytics on the default path the process's client, saying so when there is
-// no folder for it and events stay in memory. The apps call it at start-up; tests and scenario
-// runs keep the recording client.
-void useEventLogAnalytics();
 
 }  // namespace ui

@@ -35,26 +35,6 @@ void faceAlong(Transform& t, const Vector3& direction) {
   if (direction.sqrMagnitude() > 0) t.setRotation(platform::Quaternion::lookRotation(direction));
 }
 
-// True when t and all its parents keep identity rotation and unit scale.
-bool neitherTurnsNorScales(const Transform* t) {
-  for (; t; t = t->parent()) {
-    const platform::Quaternion& q = t->localRotation();
-    const Vector3& s = t->localScale();
-    if (q.x != 0 || q.y != 0 || q.z != 0 || q.w != 1 || s.x != 1 || s.y != 1 || s.z != 1) return false;
-  }
-  return true;
-}
-
-// The world position of t when no parent turns or scales: each parent's product with the
-// identity and a unit scale returns its input unchanged (for finite input, up to the sign of a
-// zero, which no distance sees), so adding the parents' positions in the order
-// Transform::position() does gives the same sums without the products.
-Vector3 shiftedByParents(const Transform& t) {
-  Vector3 p = t.localPosition();
-  for (const Transform* up = t.parent(); up; up = up->parent()) p = up->localPosition() + p;
-  return p;
-}
-
 }  // namespace
 
 float FlockBase::blowDamage(WEAPON attacker, WEAPON opponent) {
@@ -79,8 +59,6 @@ void FlockBase::GetClosestEnemy() {
   currentEnemy = nullptr;
   if (!opposing) return;
   const Vector3 here = transform().position();
-  const Transform* army = &opposing->transform();
-  const bool plainArmy = neitherTurnsNorScales(army);
   Transform* best = nullptr;
   float bestDistance = 0;
   float bestSquare = 0;
@@ -88,14 +66,7 @@ void FlockBase::GetClosestEnemy() {
     GameObject* other = ref.get();
     if (!other) continue;
     Transform& ot = other->transform();
-    float square = 0;
-    if (plainArmy && ot.parent() == army) {
-      square = (shiftedByParents(ot) - here).sqrMagnitude();
-      // Only a non-finite pose can tell the two sums apart; let the full product decide it.
-      if (!std::isfinite(square)) square = (ot.position() - here).sqrMagnitude();
-    } else {
-      square = (ot.position() - here).sqrMagnitude();
-    }
+    const float square = (ot.position() - here).sqrMagnitude();
     // The root never falls as the square grows, so a larger square cannot be strictly nearer.
     if (best && square > bestSquare) continue;
     const float d = std::sqrt(square);

@@ -1,7 +1,10 @@
 // The lifecycle order, recorded call by call.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine.h"
@@ -19,6 +22,8 @@ class Recorder : public Component {
   std::string label = "r";
   Ref<GameObject> other;
   int frames = 0;
+  // Game code run right after the step is logged, once (cleared before it runs).
+  std::function<void()> atFrame, atDeactivate, atDestroy;
   void Ping() { g_log.push_back(label + ".Ping"); }
 
  protected:
@@ -28,9 +33,21 @@ class Recorder : public Component {
   void onFrame() override {
     ++frames;
     g_log.push_back(label + ".frame");
+    runOnce(atFrame);
   }
-  void onDeactivate() override { g_log.push_back(label + ".deactivate"); }
-  void onDestroy() override { g_log.push_back(label + ".destroy"); }
+  void onDeactivate() override {
+    g_log.push_back(label + ".deactivate");
+    runOnce(atDeactivate);
+  }
+  void onDestroy() override {
+    g_log.push_back(label + ".destroy");
+    runOnce(atDestroy);
+  }
+
+ private:
+  static void runOnce(std::function<void()>& fn) {
+    if (auto run = std::exchange(fn, nullptr)) run();
+  }
 };
 
 void registerRecorder() {
@@ -46,10 +63,11 @@ class LifecycleTest : public ::testing::Test {
     registerRecorder();
     g_log.clear();
   }
+  // Labelled before it joins, so that the steps it runs at once are logged under its label.
   Recorder& add(GameObject& go, const std::string& label) {
-    auto& r = go.addComponent<Recorder>();
-    r.label = label;
-    return r;
+    auto r = std::make_unique<Recorder>();
+    r->label = label;
+    return static_cast<Recorder&>(go.attach(std::move(r)));
   }
   Engine engine;
 };
@@ -187,4 +205,162 @@ TEST_F(LifecycleTest, CreationStepsOfABatchSeeEveryObjectOfIt) {
   first.addComponent<Finder>().found = &sawSecond;
   engine.addToScene(std::vector<GameObject*>{&first, &second});
   EXPECT_TRUE(sawSecond);
+}
+
+// One step changes the scene every way at once; the frame and the next run exactly so.
+TEST_F(LifecycleTest, ChangesInsideAFrameTakeEffectInTheDocumentedOrder) {
+  GameObject& a = engine.createObject("A");
+  Recorder& ra = add(a, "a");
+  GameObject& b = engine.createObject("B");
+  add(b, "b");
+  GameObject& c = engine.createObject("C");
+  add(c, "c");
+  engine.step(1.0f / 60);
+  g_log.clear();
+  ra.atFrame = [&] {
+    engine.destroy(b);
+    c.setActive(false);
+    GameObject& d = engine.createObject("D");
+    add(d, "d");
+    add(a, "n");  // a new component on the stepping component's own object
+  };
+  engine.step(1.0f / 60);
+  EXPECT_EQ(g_log, (Log{"a.frame", "c.deactivate", "d.create", "d.activate", "n.create", "n.activate",
+                        "b.frame",  // destruction waits for the end of the frame
+                        "b.deactivate", "b.destroy"}));
+  g_log.clear();
+  engine.step(1.0f / 60);
+  EXPECT_EQ(g_log, (Log{"d.setUp", "n.setUp", "a.frame", "d.frame", "n.frame"}));
+  EXPECT_EQ(engine.findIncludingInactive("B"), nullptr);
+}
+
+// Freeing objects at once inside a step would free components the step still walks. Debug
+// builds stop with a message naming the call to use; release builds take the deferred form,
+// which the sanitizer build shows to be safe.
+TEST_F(LifecycleTest, DestroyImmediateInsideAStepIsRefusedOrDeferred) {
+  GameObject& a = engine.createObject("A");
+  Recorder& ra = add(a, "a");
+  GameObject& b = engine.createObject("B");
+  add(b, "b");
+  engine.step(1.0f / 60);
+  ra.atFrame = [&] { engine.destroyImmediate(b); };
+  EXPECT_TRUE(engine.unsafeCallsAbort()) << "the test build is a debug build";
+  EXPECT_DEATH(engine.step(1.0f / 60), "destroyImmediate called inside a frame step.*call Engine::destroy");
+
+  engine.setUnsafeCallsAbort(false);
+  g_log.clear();
+  ra.atFrame = [&] {
+    engine.destroyImmediate(b);
+    engine.destroyImmediate(a);  // its own object, while its own step runs
+  };
+  engine.step(1.0f / 60);
+  EXPECT_EQ(g_log, (Log{"a.frame", "b.frame", "b.deactivate", "b.destroy", "a.deactivate", "a.destroy"}));
+  EXPECT_EQ(engine.findIncludingInactive("A"), nullptr);
+  EXPECT_EQ(engine.findIncludingInactive("B"), nullptr);
+  // Between frames it is immediate, as before.
+  GameObject& c = engine.createObject("C");
+  add(c, "c");
+  g_log.clear();
+  engine.destroyImmediate(c);
+  EXPECT_EQ(g_log, (Log{"c.deactivate", "c.destroy"}));
+}
+
+TEST_F(LifecycleTest, LevelLoadInsideAStepIsRefusedOrLeftToTheEndOfTheFrame) {
+  engine.buildList() = {"zero", "one"};
+  engine.levelLoader = [](Engine& e, int index) { g_log.push_back("load " + std::to_string(index)); };
+  GameObject& a = engine.createObject("A");
+  Recorder& ra = add(a, "a");
+  GameObject& b = engine.createObject("B");
+  add(b, "b");
+  engine.step(1.0f / 60);
+  ra.atFrame = [&] {
+    engine.loadLevel(1);
+    engine.performPendingLoad();
+  };
+  EXPECT_DEATH(engine.step(1.0f / 60), "performPendingLoad called inside a frame step.*call Engine::loadLevel");
+
+  engine.setUnsafeCallsAbort(false);
+  g_log.clear();
+  ra.atFrame = [&] {
+    engine.loadLevel(1);
+    engine.performPendingLoad();
+  };
+  engine.step(1.0f / 60);
+  EXPECT_EQ(g_log, (Log{"a.frame", "b.frame", "a.deactivate", "a.destroy", "b.deactivate", "b.destroy", "load 1"}));
+  EXPECT_EQ(engine.currentBuildIndex(), 1);
+}
+
+// Destruction steps that add to the tree being taken down, or destroy more, are safe: the walk
+// takes snapshots, and both destruction queues are drained within the frame.
+TEST_F(LifecycleTest, DestructionStepsThatChangeTheSceneAreSafe) {
+  GameObject& doomed = engine.createObject("Doomed");
+  Recorder& r = add(doomed, "r");
+  GameObject& other = engine.createObject("Other");
+  add(other, "o");
+  GameObject& keeper = engine.createObject("Keeper");
+  Recorder& k = add(keeper, "k");
+  Recorder& gone = add(keeper, "g");
+  engine.step(1.0f / 60);
+  g_log.clear();
+  r.atDeactivate = [&] { add(doomed, "late"); };  // a component joins the dying object
+  r.atDestroy = [&] {
+    GameObject& child = engine.createObject("Child", &doomed.transform());
+    add(child, "child");
+    engine.createObject("Survivor");
+    engine.destroy(other);
+    engine.destroy(gone);
+  };
+  engine.destroy(doomed);
+  engine.step(1.0f / 60);
+  EXPECT_EQ(g_log, (Log{"r.frame", "o.frame", "k.frame", "g.frame", "r.deactivate", "r.destroy", "g.deactivate",
+                        "g.destroy", "o.deactivate", "o.destroy"}))
+      << "what joins a dying tree is never created; what the steps destroy goes in the same frame";
+  EXPECT_EQ(engine.findIncludingInactive("Doomed"), nullptr);
+  EXPECT_EQ(engine.findIncludingInactive("Child"), nullptr);
+  EXPECT_EQ(engine.findIncludingInactive("Other"), nullptr);
+  EXPECT_NE(engine.find("Survivor"), nullptr);
+  EXPECT_EQ(keeper.getComponents<Recorder>(), (std::vector<Recorder*>{&k}));
+}
+
+// Only types with a per-frame step of their own (or of a base) join the per-frame list.
+TEST_F(LifecycleTest, OnlyComponentsWithAFrameStepAreWalkedEachFrame) {
+  struct DataOnly : Component {
+    PHALANX_COMPONENT(DataOnly)
+    int value = 0;
+  };
+  struct SetUpOnly : Component {
+    PHALANX_COMPONENT(SetUpOnly)
+    bool ran = false;
+
+   protected:
+    void onSetUp() override { ran = true; }
+  };
+  struct LoudRecorder : Recorder {
+    PHALANX_COMPONENT(LoudRecorder)
+  };
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    registry().add<DataOnly>("DataOnly");
+    registry().add<SetUpOnly>("SetUpOnly");
+    registry().add<LoudRecorder>("LoudRecorder");
+  }
+  const size_t before = engine.frameStepCount();
+  GameObject& go = engine.createObject("Mixed");
+  go.addComponent<DataOnly>();
+  go.addComponent<DataOnly>();
+  SetUpOnly& s = go.addComponent<SetUpOnly>();
+  auto loud = std::make_unique<LoudRecorder>();
+  loud->label = "loud";
+  go.attach(std::move(loud));
+  EXPECT_EQ(engine.frameStepCount() - before, 2u) << "the set-up-only type and the recorder's subclass";
+  GameObject& copy = engine.instantiate(go);
+  EXPECT_EQ(engine.frameStepCount() - before, 4u);
+  engine.step(1.0f / 60);
+  EXPECT_TRUE(s.ran);
+  EXPECT_EQ(g_log, (Log{"loud.create", "loud.activate", "loud.create", "loud.activate", "loud.setUp", "loud.setUp",
+                        "loud.frame", "loud.frame"}));
+  engine.destroy(copy);
+  engine.step(1.0f / 60);
+  EXPECT_EQ(engine.frameStepCount() - before, 2u);
 }

@@ -2,8 +2,13 @@
 // Euler angles in [0, 360), and transform hierarchies.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "platform/engine.h"
 #include "platform/math.h"
+#include "platform/random.h"
 
 using namespace platform;
 
@@ -86,4 +91,57 @@ TEST(Transforms, HierarchyReparentingLookAtAndRotateAround) {
   orbit.transform().rotateAround({0, 0, 0}, Vector3::up(), 90);
   EXPECT_EQ(orbit.transform().position(), (Vector3{0, 0, -1}));
   EXPECT_NEAR(orbit.transform().eulerAngles().y, 90.0f, 1e-3);
+}
+
+namespace {
+
+// The world pose as the parent chain defines it, worked out afresh from local values only.
+Vector3 chainPosition(const Transform& t) {
+  return t.parent() ? t.parent()->transformPoint(t.localPosition()) : t.localPosition();
+}
+Quaternion chainRotation(const Transform& t) {
+  return t.parent() ? chainRotation(*t.parent()) * t.localRotation() : t.localRotation();
+}
+Vector3 chainScale(const Transform& t) {
+  Vector3 s = t.localScale();
+  for (const Transform* p = t.parent(); p; p = p->parent()) s = Vector3::scale(s, p->localScale());
+  return s;
+}
+bool sameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(const Quaternion& a, const Quaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+// The cached world pose is bit for bit the chain's, after every kind of change anywhere in a tree,
+// read in any order (parents first or children first).
+TEST(Transforms, CachedWorldPoseAlwaysEqualsTheParentChain) {
+  Engine engine;
+  Random random(7);
+  std::vector<Transform*> nodes;
+  for (int i = 0; i < 8; ++i) {
+    Transform* parent = i == 0 ? nullptr : nodes[static_cast<size_t>(random.range(0, i))];
+    nodes.push_back(&engine.createObject("n" + std::to_string(i), parent).transform());
+  }
+  auto anyVector = [&] { return Vector3(random.range(-5.0f, 5.0f), random.range(-5.0f, 5.0f), random.range(-5.0f, 5.0f)); };
+  for (int change = 0; change < 400; ++change) {
+    Transform& t = *nodes[static_cast<size_t>(random.range(0, 8))];
+    switch (random.range(0, 8)) {
+      case 0: t.setLocalPosition(anyVector()); break;
+      case 1: t.setLocalEulerAngles(anyVector() * 30.0f); break;
+      case 2: t.setLocalScale(Vector3(random.range(0.5f, 2.0f), random.range(0.5f, 2.0f), random.range(0.5f, 2.0f))); break;
+      case 3: t.setPosition(anyVector()); break;
+      case 4: t.setRotation(Quaternion::euler(anyVector() * 30.0f)); break;
+      case 5: t.rotateAround(anyVector(), Vector3::up(), random.range(-90.0f, 90.0f)); break;
+      case 6: t.setParent(nodes[static_cast<size_t>(random.range(0, 8))], random.range(0, 2) == 1); break;
+      default: t.setParent(nullptr, true); break;
+    }
+    const bool childrenFirst = random.range(0, 2) == 1;
+    for (size_t k = 0; k < nodes.size(); ++k) {
+      if (random.range(0, 3) == 0) continue;  // some stay unread, so caches are left in every state
+      const Transform& n = *nodes[childrenFirst ? nodes.size() - 1 - k : k];
+      ASSERT_TRUE(sameBits(n.position(), chainPosition(n))) << "change " << change << ", " << n.gameObject().name();
+      ASSERT_TRUE(sameBits(n.rotation(), chainRotation(n))) << "change " << change << ", " << n.gameObject().name();
+      ASSERT_TRUE(sameBits(n.lossyScale(), chainScale(n))) << "change " << change << ", " << n.gameObject().name();
+    }
+  }
 }

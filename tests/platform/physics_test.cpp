@@ -334,6 +334,9 @@ TEST_F(PhysicsTest, ReceiverRemovingTheOtherSideInsideItsReportIsSafe) {
   enum class Removal { destroy, destroyImmediate, deactivate };
   for (Removal how : {Removal::destroy, Removal::destroyImmediate, Removal::deactivate}) {
     SCOPED_TRACE(int(how));
+    // Inside a step an immediate destroy is refused; release builds turn it into the deferred
+    // form, which is what this case runs (debug builds stop instead: lifecycle_test).
+    engine.setUnsafeCallsAbort(how != Removal::destroyImmediate);
     g_events.clear();
     GameObject& trap = triggerBox("Trap", {0, 0, 0}, {4, 2, 4});
     trap.getComponent<Contacts>()->react = [&, how](Collider& other) {

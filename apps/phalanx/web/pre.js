@@ -32,3 +32,24 @@ Module['preRun'] = (Module['preRun'] || []).concat(function () {
   };
   Module['phalanxSaving'] = function () { return saving || again; };
 })();
+
+// The page's configuration: settings.json beside index.html names the collector the progress
+// reports go to ({"analytics": {"url": ..., "key": ...}}); the game reads its text at start.
+// Without one (or with no URL in it) nothing leaves the page.
+Module['preRun'] = Module['preRun'].concat(function () {
+  addRunDependency('phalanx-settings');
+  var done = function (text) {
+    Module['phalanxSettings'] = text;
+    removeRunDependency('phalanx-settings');
+  };
+  fetch('settings.json', {cache: 'no-store', credentials: 'same-origin'})
+    .then(function (r) { return r.ok ? r.text() : ''; })
+    .then(done, function () { done(''); });
+});
+
+// A page being left sends the batch still waiting once more; the next visit sends it again
+// unless it was acknowledged, and the collector keeps one copy per event.
+window.addEventListener('pagehide', function () {
+  var beacon = Module['phalanxBeacon'];
+  if (beacon && navigator.sendBeacon) navigator.sendBeacon(beacon.url, new Blob([beacon.body], {type: 'text/plain'}));
+});

@@ -18,7 +18,11 @@ add_custom_target(phalanx_web_font DEPENDS ${FONT_SUBSET})
 add_custom_command(OUTPUT ${SITE_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DIR}/index.html ${SITE_DIR}/index.html
   DEPENDS ${WEB_DIR}/index.html)
-add_custom_target(phalanx_web_page DEPENDS ${SITE_DIR}/index.html)
+# The page's settings: none by default (nothing is delivered); a studio puts its own beside index.html.
+add_custom_command(OUTPUT ${SITE_DIR}/settings.json
+  COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DIR}/settings.json ${SITE_DIR}/settings.json
+  DEPENDS ${WEB_DIR}/settings.json)
+add_custom_target(phalanx_web_page DEPENDS ${SITE_DIR}/index.html ${SITE_DIR}/settings.json)
 add_dependencies(phalanx phalanx_web_font phalanx_web_page)
 
 file(GLOB_RECURSE LEVEL_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/levels/*)

@@ -1,0 +1,31 @@
+// The level funnel: per day, how many players reached each level and how many completed it. A
+// player is one run of the game (the game keeps nothing between runs, so a run is all an event
+// can name); a run reached a level when it completed it or the level before it (level 1 comes
+// after level 5, as in the game).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "store.h"
+
+namespace collector {
+
+struct FunnelRow {
+  std::string day;  // YYYY-MM-DD, the game's clock, UTC
+  int level = 0;    // build index, 0 for the first level
+  long long reached = 0;
+  long long completed = 0;
+};
+
+// The funnel over levels 0 … levels − 1, by day then level.
+std::vector<FunnelRow> queryFunnel(EventStore& store, int levels);
+
+// The funnel as a table: a header, then one line per day and level (levels numbered from 1).
+std::string funnelTable(const std::vector<FunnelRow>& rows);
+
+// The funnel as a picture: one band per day, a bar per level for the players reaching it with
+// the share that completed it drawn inside.
+std::string funnelSvg(const std::vector<FunnelRow>& rows, int levels);
+
+}  // namespace collector

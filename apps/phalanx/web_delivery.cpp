@@ -1,0 +1,90 @@
+#include "web_delivery.h"
+
+#include <emscripten/emscripten.h>
+
+#include <nlohmann/json.hpp>
+
+// Starts the request; its answer waits in Module.phalanxAnswer until taken. The batch is also
+// kept, with the key in its body, for the beacon at pagehide: a beacon carries no headers.
+EM_JS(void, phalanx_post_batch, (const char* url, const char* key, const char* body, const char* beaconBody), {
+  var u = UTF8ToString(url), k = UTF8ToString(key), b = UTF8ToString(body);
+  Module.phalanxBeacon = {url: u, body: UTF8ToString(beaconBody)};
+  Module.phalanxAnswer = null;
+  var failed = function (e) { Module.phalanxAnswer = {status: 0, body: '', error: String(e)}; };
+  try {
+    // keepalive lets the request outlive the page, within the browser's 64 KB for such requests.
+    fetch(u, {method: 'POST', keepalive: b.length < 60000, credentials: 'omit', cache: 'no-store',
+              headers: {'Authorization': 'Bearer ' + k, 'Content-Type': 'application/json'}, body: b})
+      .then(function (r) { return r.text().then(function (t) { Module.phalanxAnswer = {status: r.status, body: t}; }); })
+      .catch(failed);
+  } catch (e) {
+    failed(e);
+  }
+});
+
+// The answer's status, or -1 while the request is under way.
+EM_JS(int, phalanx_answer_status, (), { return Module.phalanxAnswer ? Module.phalanxAnswer.status : -1; });
+EM_JS(int, phalanx_answer_size, (), {
+  var a = Module.phalanxAnswer;
+  return a ? lengthBytesUTF8(a.status ? a.body : a.error || '') + 1 : 0;
+});
+EM_JS(void, phalanx_take_answer, (char* out, int size), {
+  var a = Module.phalanxAnswer;
+  stringToUTF8(a.status ? a.body : a.error || '', out, size);
+  Module.phalanxAnswer = null;
+});
+EM_JS(void, phalanx_forget_beacon, (), { Module.phalanxBeacon = null; });
+EM_JS(void, phalanx_save_delivery, (), {
+  if (Module.phalanxSaveStorage) Module.phalanxSaveStorage();
+});
+
+namespace phalanx_app {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::seconds kIdleLook{1};
+
+}  // namespace
+
+WebDelivery::WebDelivery(const std::string& logPath, const ui::AnalyticsSettings& settings)
+    : core_(logPath, settings.url, {}), key_(settings.key) {
+  std::string problem;
+  ui::parseAnalyticsEndpoint(settings.url, endpoint_, problem);
+}
+
+void WebDelivery::tick() {
+  const Clock::time_point now = Clock::now();
+  if (waiting_) {
+    const int status = phalanx_answer_status();
+    if (status < 0) return;
+    std::string body(static_cast<size_t>(phalanx_answer_size()), '\0');
+    phalanx_take_answer(body.data(), static_cast<int>(body.size()));
+    body.resize(body.find('\0'));
+    platform::HttpResponse response{status, status ? body : "", status ? "" : body};
+    waiting_ = false;
+    if (core_.answered(sent_, response)) {
+      phalanx_forget_beacon();
+      phalanx_save_delivery();  // the acknowledged ids and the compacted log into the page's storage
+    }
+    lookAt_ = now;
+    return;
+  }
+  if (now < lookAt_) return;
+  if (!compacted_) {
+    compacted_ = true;
+    core_.outbox().compact();
+  }
+  const ui::DeliveryCore::Step step = core_.next(now, false);
+  if (step.kind != ui::DeliveryCore::Step::send) {
+    lookAt_ = step.kind == ui::DeliveryCore::Step::idle ? now + kIdleLook : step.until;
+    return;
+  }
+  sent_ = step.batch;
+  const std::string url = endpoint_.origin() + endpoint_.eventsPath;
+  const std::string beacon = "{\"key\": " + nlohmann::json(key_).dump() + ", " + sent_.body.substr(1);
+  phalanx_post_batch(url.c_str(), key_.c_str(), sent_.body.c_str(), beacon.c_str());
+  waiting_ = true;
+}
+
+}  // namespace phalanx_app

@@ -1,0 +1,201 @@
+// The game's reports reaching the collector through its real delivery: five levels played by the
+// autopilot, then the same under faults (games and collectors killed at random moments, the
+// collector's port refusing, the database restarting), after which every event that any log held
+// is in the table exactly once and the logs are compacted.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "servers.h"
+#include "ui/event_log.h"
+#include "ui/event_outbox.h"
+
+namespace analytics_test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string kShortBuild = std::string(PHALANX_TEST_DATA) + "/analytics/data/build.json";
+const std::string kLevels = std::string(PHALANX_SOURCE_DIR) + "/levels/build.json";
+
+std::map<std::string, std::string> gameEnv(const std::string& data, const std::string& url) {
+  return {{"XDG_DATA_HOME", data}, {"XDG_CONFIG_HOME", data + "/no-config"}, {"PHALANX_ANALYTICS_URL", url},
+          {"PHALANX_ANALYTICS_KEY", kKey}};
+}
+
+std::vector<std::string> play(const std::string& level, const std::string& build, int seeds = 1) {
+  return {simPath(), "play", level, "--bot", "--seeds", "1-" + std::to_string(seeds), "--build", build,
+          "--analytics", "--frames", "20000"};
+}
+
+// Every id in the table, and how many rows hold each.
+std::map<std::string, int> storedIds(const Postgres& pg) {
+  std::map<std::string, int> ids;
+  for (const auto& row : pg.query("SELECT event_id FROM progress_events")) ++ids[row[0]];
+  return ids;
+}
+
+// What is left to send in a log: nothing once it is delivered and compacted.
+void expectCompacted(const std::string& log) {
+  const ui::EventLogContents contents = ui::readEventLog(log);
+  EXPECT_TRUE(contents.events.empty()) << log << " still holds " << contents.events.size() << " events";
+  EXPECT_EQ(slurp(log), "") << log << " is compacted";
+  EXPECT_EQ(slurp(log + ".acked"), "") << "acknowledgements of compacted events are dropped";
+  EXPECT_EQ(slurp(log + ".dead"), "") << "nothing was refused";
+}
+
+TEST(Delivery, FiveLevelsPlayedByTheAutopilotAreEachStoredOnce) {
+  TempFolder folder;
+  Postgres pg(folder.path);
+  Collector collector(pg.url(), folder.path);
+  // The five levels in a row, as a player goes on with Next; meanwhile another game on the same
+  // data folder reports twenty short levels into the shared log. One of the two sends it.
+  const std::string data = folder.path + "/player";
+  std::vector<std::string> five = play("0", kLevels);
+  five.insert(five.end(), {"--levels", "5"});
+  Process fiveLevels(five, gameEnv(data, collector.url()), folder.path + "/five.out", folder.path + "/five.err");
+  Process shortLevels(play("0", kShortBuild, 20), gameEnv(data, collector.url()), folder.path + "/short.out",
+                      folder.path + "/short.err");
+  EXPECT_EQ(shortLevels.wait(300s), 0) << slurp(folder.path + "/short.err");
+  EXPECT_EQ(fiveLevels.wait(600s), 0) << slurp(folder.path + "/five.err");
+  const std::string outcomes = slurp(folder.path + "/five.out");
+  for (int level = 0; level < 5; ++level)
+    EXPECT_NE(outcomes.find("{\"level\": " + std::to_string(level) + ", \"bot\": \"lookahead\", \"reported\": true, "
+                            "\"result\": \"complete\""),
+              std::string::npos)
+        << outcomes;
+
+  // Per run: its texts in the order it logged them.
+  std::map<std::string, std::vector<std::string>> runs;
+  for (const auto& row : pg.query("SELECT run_id, text FROM progress_events ORDER BY run_id, "
+                                  "split_part(event_id, '-', 2)::integer"))
+    runs[row[0]].push_back(row[1]);
+  ASSERT_EQ(runs.size(), 2u);
+  std::vector<std::vector<std::string>> texts;
+  for (const auto& [run, list] : runs) texts.push_back(list);
+  std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  EXPECT_EQ(texts[0], (std::vector<std::string>{"Level: 0", "Level: 1", "Level: 2", "Level: 3", "Level: 4"}));
+  EXPECT_EQ(texts[1], std::vector<std::string>(20, "Level: 0"));
+  EXPECT_EQ(pg.query("SELECT count(*) = count(DISTINCT event_id) FROM progress_events")[0][0], "t");
+  expectCompacted(data + "/phalanx/events.log");
+}
+
+// Fault injection, bounded in kills and in time.
+struct FaultPlan {
+  int kills = 100;              // game and collector kills together, at least
+  std::chrono::seconds budget{90};  // the faults stop here even short of the kills
+  int players = 3;              // data folders; up to two games at once in each
+  int databaseRestarts = 2;
+};
+
+TEST(Delivery, EveryLoggedEventIsStoredOnceAfterFaults) {
+  const FaultPlan plan;
+  TempFolder folder;
+  Postgres pg(folder.path);
+  const int port = freePort();
+  auto collector = std::make_unique<Collector>(pg.url(), folder.path, port);
+  const std::string url = "http://127.0.0.1:" + std::to_string(port);
+  std::mt19937 random(20261224);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+
+  std::vector<std::string> logs;
+  std::vector<std::array<Process, 2>> games(plan.players);
+  for (int p = 0; p < plan.players; ++p) logs.push_back(folder.path + "/player" + std::to_string(p) + "/phalanx/events.log");
+  // Every event seen in any log (or set aside) at any moment: each must end up stored.
+  std::set<std::string> seen;
+  auto look = [&] {
+    for (const std::string& log : logs)
+      for (const std::string& file : {log, log + ".dead"})
+        for (const ui::LoggedEvent& e : ui::readEventLog(file).events) seen.insert(e.id);
+  };
+
+  int gameKills = 0, collectorKills = 0, restarts = 0;
+  Clock::time_point collectorBackAt{};
+  const Clock::time_point start = Clock::now();
+  const auto restartDue = [&](int n) { return start + plan.budget * (n + 1) / (plan.databaseRestarts + 2); };
+  while (gameKills + collectorKills < plan.kills && Clock::now() - start < plan.budget) {
+    for (int p = 0; p < plan.players; ++p)
+      for (Process& g : games[p])
+        if (!g.running())
+          g = Process(play("0", kShortBuild, pick(1, 6)), gameEnv(folder.path + "/player" + std::to_string(p), url));
+    std::this_thread::sleep_for(std::chrono::milliseconds(pick(20, 150)));
+    look();
+    const int roll = pick(0, 9);
+    if (roll < 7) {
+      Process& victim = games[pick(0, plan.players - 1)][pick(0, 1)];
+      if (victim.running()) {
+        victim.kill(9);
+        victim.wait(5s);
+        ++gameKills;
+      }
+    } else if (collector) {
+      collector->kill();
+      collector.reset();
+      ++collectorKills;
+      // Down for a moment: the games' connections are refused meanwhile.
+      collectorBackAt = Clock::now() + std::chrono::milliseconds(pick(0, 800));
+    }
+    if (!collector && Clock::now() >= collectorBackAt) collector = std::make_unique<Collector>(pg.url(), folder.path, port);
+    if (restarts < plan.databaseRestarts && Clock::now() >= restartDue(restarts)) {
+      pg.restart();
+      ++restarts;
+    }
+  }
+  EXPECT_GE(gameKills + collectorKills, plan.kills) << "within " << plan.budget.count() << " s";
+  EXPECT_GT(gameKills, 0);
+  EXPECT_GT(collectorKills, 0);
+  while (restarts < plan.databaseRestarts) {
+    pg.restart();
+    ++restarts;
+  }
+  for (auto& pair : games)
+    for (Process& g : pair)
+      if (g.running()) {
+        g.kill(9);
+        g.wait(5s);
+        ++gameKills;
+      }
+  look();
+  if (!collector) collector = std::make_unique<Collector>(pg.url(), folder.path, port);
+
+  // One more quiet game per player sends what is left.
+  for (int p = 0; p < plan.players; ++p) {
+    const std::string data = folder.path + "/player" + std::to_string(p);
+    Process last(play("0", kShortBuild), gameEnv(data, url), "", data + "/last.err");
+    EXPECT_EQ(last.wait(120s), 0) << slurp(data + "/last.err");
+  }
+  look();
+
+  const std::map<std::string, int> stored = storedIds(pg);
+  std::vector<std::string> missing;
+  for (const std::string& id : seen)
+    if (!stored.count(id)) missing.push_back(id);
+  EXPECT_TRUE(missing.empty()) << missing.size() << " logged events are not stored, the first " << missing.front();
+  // Each run numbers its events from 1 and logs each before the next: a gap would be a lost event.
+  std::map<std::string, std::set<long long>> byRun;
+  for (const auto& [id, count] : stored) {
+    EXPECT_EQ(count, 1) << id;
+    const size_t dash = id.find_last_of('-');
+    byRun[id.substr(0, dash)].insert(std::stoll(id.substr(dash + 1)));
+  }
+  for (const auto& [run, numbers] : byRun)
+    EXPECT_EQ(static_cast<long long>(numbers.size()), *numbers.rbegin()) << "run " << run << " lost an event";
+  EXPECT_GE(stored.size(), seen.size());
+  EXPECT_GT(stored.size(), 50u) << "the faults left too few events to judge";
+  for (const std::string& log : logs) expectCompacted(log);
+  std::printf("faults: %d game kills, %d collector kills, %d database restarts, %zu events stored, %zu runs\n",
+              gameKills, collectorKills, restarts, stored.size(), byRun.size());
+}
+
+}  // namespace
+}  // namespace analytics_test
