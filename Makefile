@@ -76,7 +76,7 @@ play: play-deps
 	@test -f $(REL_DIR)/CMakeCache.txt || cmake -S . -B $(REL_DIR) -DCMAKE_BUILD_TYPE=Release > $(REL_DIR)/configure.log || \
 	  (cat $(REL_DIR)/configure.log; exit 1)
 	@cmake --build $(REL_DIR) -j $(JOBS) --target phalanx -- --no-print-directory
-	$(REL_DIR)/apps/phalanx/phalanx --level 1
+	$(REL_DIR)/apps/phalanx/phalanx
 
 clean:
 	rm -rf build $(WEB_SITE) tests/web/node_modules

@@ -19,7 +19,8 @@ for extra in ${PHALANX_DEPS_EXTRA:-}; do
     # under a virtual display with xdotool's clicks and keys.
     test) packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev emscripten xvfb xauth xdotool) ;;
     # libglx-mesa0 and libgl1-mesa-dri draw on a machine without a GPU (and under Xvfb).
-    window) packages+=(libglfw3-dev libgl-dev libglx-mesa0 libgl1-mesa-dri libopenal-dev fonts-dejavu-core) ;;
+    # libimgui-dev: the inspector (desktop only).
+    window) packages+=(libglfw3-dev libgl-dev libglx-mesa0 libgl1-mesa-dri libopenal-dev fonts-dejavu-core libimgui-dev) ;;
     # The browser build and its test: Chromium, the font subsetter, the font itself; npm only
     # where no npm came with the installed node (Debian's npm would replace it).
     web)

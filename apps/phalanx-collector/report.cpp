@@ -72,14 +72,13 @@ std::string funnelSvg(const std::vector<FunnelRow>& rows, int levels) {
     most = std::max(most, r.reached);
   }
   const double left = 110, bar = 36, gap = 14, plot = 220, top = 56, band = plot + 60;
-  const double width = left + levels * (bar + gap) + 40;
+  const double width = std::max(520.0, left + levels * (bar + gap) + 40);
   const double height = top + std::max<size_t>(byDay.size(), 1) * band + 10;
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) + "\" height=\"" +
                     number(height) + "\" viewBox=\"0 0 " + number(width) + " " + number(height) +
                     "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-  svg += "<text x=\"10\" y=\"22\" font-size=\"16\" font-weight=\"bold\">Level funnel: players reaching and "
-         "completing each level, per day</text>\n";
+  svg += "<text x=\"10\" y=\"22\" font-size=\"16\" font-weight=\"bold\">Level funnel per day</text>\n";
   svg += "<rect x=\"10\" y=\"32\" width=\"12\" height=\"12\" fill=\"#b8cdee\"/><text x=\"28\" y=\"43\">reached</text>";
   svg += "<rect x=\"100\" y=\"32\" width=\"12\" height=\"12\" fill=\"#3a7bd5\"/><text x=\"118\" y=\"43\">completed</text>\n";
   if (byDay.empty()) svg += "<text x=\"10\" y=\"" + number(top + 20) + "\">No completed levels yet.</text>\n";

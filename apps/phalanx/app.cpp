@@ -12,6 +12,7 @@
 #include "platform/ui.h"
 #include "platform/value.h"
 #include "ui/play_state.h"
+#include "ui/level_choice.h"
 
 namespace phalanx_app {
 
@@ -42,6 +43,9 @@ bool loadScene(platform::Engine& engine, const Options& o, std::string& error) {
         return false;
       }
       engine.buildList() = levels;
+      // A player who named no level chooses one first; a named level or the autopilot plays
+      // straight away.
+      ui::LevelChoice::offerAtStart = !o.levelNamed && !o.bot;
       platform::installLevelLoader(engine);
       engine.loadLevel(o.level - 1);
       engine.performPendingLoad();
@@ -99,20 +103,34 @@ bool App::start(const Options& options, std::string& error) {
   engine_.drawHook = [this] {
     if (drawStep_) draw(engine_.time().frameTime);
   };
+  if (!options_.scene.empty()) loadScenesAsLevels();
   if (options_.watch) startWatching();
+#ifdef PHALANX_INSPECTOR
+  std::string inspectorError;
+  if (!inspector_.start(window_.handle(), platform::font::defaultFontPath(), inspectorError))
+    std::fprintf(stderr, "phalanx: %s; no inspector\n", inspectorError.c_str());
+  inspector_.setOpen(options_.inspect);
+#endif
   return true;
 }
 
+void App::loadScenesAsLevels() {
+  // A scene has no build list: any level load (a restart, a level-complete button) loads it
+  // again, taking the old one down the same way a level goes.
+  const std::string file = options_.scene;
+  engine_.levelLoader = [file](platform::Engine& e, int) {
+    std::vector<platform::LoadError> errors;
+    if (platform::SceneLoader(e).loadFile(file, errors)) return;
+    for (const platform::LoadError& err : errors) std::fprintf(stderr, "phalanx: %s\n", err.text().c_str());
+  };
+}
+
+void App::restartLevel() { engine_.loadLevel(options_.scene.empty() ? engine_.currentBuildIndex() : 0); }
+
 void App::startWatching() {
   if (!options_.scene.empty()) {
-    // A scene restarts through the level load, so the old one is taken down the same way.
     const std::string file = options_.scene;
-    engine_.levelLoader = [file](platform::Engine& e, int) {
-      std::vector<platform::LoadError> errors;
-      if (platform::SceneLoader(e).loadFile(file, errors)) return;
-      for (const platform::LoadError& err : errors) std::fprintf(stderr, "phalanx: %s\n", err.text().c_str());
-    };
-    reload_.emplace([file] { return file; }, [this] { engine_.loadLevel(0); });
+    reload_.emplace([file] { return file; }, [this] { restartLevel(); });
     return;
   }
   reload_.emplace(
@@ -121,7 +139,7 @@ void App::startWatching() {
         const auto& levels = engine_.buildList();
         return i >= 0 && static_cast<size_t>(i) < levels.size() ? levels[static_cast<size_t>(i)] : std::string();
       },
-      [this] { engine_.loadLevel(engine_.currentBuildIndex()); });
+      [this] { restartLevel(); });
 }
 
 void App::drawMessages(int width, int height) {
@@ -174,6 +192,9 @@ void App::draw(float dt) {
   // Handing the draws to GL; with a software driver this includes some of its own work.
   const Clock::time_point submit = Clock::now();
   renderer_.draw(list_, w, h);
+#ifdef PHALANX_INSPECTOR
+  inspector_.draw(engine_);
+#endif
   stats_.submit.add(msSince(submit));
   stats_.maxDrawCalls = std::max(stats_.maxDrawCalls, renderer_.stats().drawCalls);
   stats_.peakSoldiers = std::max(stats_.peakSoldiers, list_.soldiers);
@@ -185,28 +206,48 @@ void App::draw(float dt) {
   }
 }
 
+bool App::inspectorRunsFrame() {
+#ifdef PHALANX_INSPECTOR
+  inspector_.beginFrame(engine_);
+  if (inspector_.takeRestart()) restartLevel();
+  speed_ = inspector_.speed();
+  return inspector_.runsFrame();
+#else
+  return true;
+#endif
+}
+
 void App::frame(double seconds) {
   const Clock::time_point start = Clock::now();
   platform::Input& input = engine_.service<platform::Input>();
+#ifdef PHALANX_INSPECTOR
+  // While it is open, the mouse belongs to it: a click picks an object, nothing is played.
+  window_.holdPointer(inspector_.wantsPointer());
+#endif
   window_.pollEvents(input);
   if (reload_) reload_->poll(engine_);
   platform::Camera::screenWidth = static_cast<float>(window_.pixelWidth());
   platform::Camera::screenHeight = static_cast<float>(window_.pixelHeight());
+  const bool runs = inspectorRunsFrame();
   if (window_.touched() || options_.bot) startSound();
-  owed_ += std::max(0.0, seconds) * options_.speed;
-  // A hair of slack, so that frames of exactly kStep (measured runs, a 60 Hz display) step once.
-  int steps = static_cast<int>(owed_ / static_cast<double>(kStep) + 1e-4);
-  owed_ = std::max(0.0, owed_ - steps * static_cast<double>(kStep));
-  if (steps > kMaxSteps * options_.speed) {
-    steps = kMaxSteps * options_.speed;
-    owed_ = 0;
+  if (runs) {
+    owed_ += std::max(0.0, seconds) * options_.speed * static_cast<double>(speed_);
+    // A hair of slack, so that frames of exactly kStep (measured runs, a 60 Hz display) step once.
+    int steps = static_cast<int>(owed_ / static_cast<double>(kStep) + 1e-4);
+    owed_ = std::max(0.0, owed_ - steps * static_cast<double>(kStep));
+    if (steps > kMaxSteps * options_.speed) {
+      steps = kMaxSteps * options_.speed;
+      owed_ = 0;
+    }
+    for (int i = 0; i < steps; ++i) {
+      if (options_.bot && (window_.touched() || !botWaitsForTouch_)) pilot_.steer(engine_);
+      drawStep_ = i + 1 == steps;
+      engine_.step(kStep);
+    }
+    if (steps == 0) draw(0);
+  } else {
+    draw(0);  // paused: the same scene, with the inspector over it
   }
-  for (int i = 0; i < steps; ++i) {
-    if (options_.bot && (window_.touched() || !botWaitsForTouch_)) pilot_.steer(engine_);
-    drawStep_ = i + 1 == steps;
-    engine_.step(kStep);
-  }
-  if (steps == 0) draw(0);
   audio_.update(engine_);
   window_.swapBuffers();
   stats_.frame.add(msSince(start));

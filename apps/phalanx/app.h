@@ -9,6 +9,9 @@
 
 #include "bot/autopilot.h"
 #include "live_reload.h"
+#ifdef PHALANX_INSPECTOR
+#include "platform/inspector/inspector.h"
+#endif
 #include "options.h"
 #include "platform/audio/audio.h"
 #include "platform/engine.h"
@@ -84,6 +87,11 @@ class App {
  private:
   void draw(float dt);
   void startWatching();
+  // Scenes load through the level load too, so a restart (or a button's level load) works.
+  void loadScenesAsLevels();
+  void restartLevel();
+  // The inspector's keys, clicks and pace; whether the engine runs this frame.
+  bool inspectorRunsFrame();
   // The loader's messages over the scene, while a watched file does not load.
   void drawMessages(int width, int height);
 
@@ -97,6 +105,10 @@ class App {
   platform::audio::AudioPlayer audio_;
   bot::Autopilot pilot_{bot::Mode::lookahead, 1};
   std::optional<LiveReload> reload_;
+  float speed_ = 1.0f;  // the inspector's slow motion
+#ifdef PHALANX_INSPECTOR
+  platform::inspector::Inspector inspector_;
+#endif
   bool botWaitsForTouch_ = false;
   bool soundTried_ = false;
   bool keepPixels_ = false;

@@ -32,16 +32,17 @@ bool writeScreenshot(const phalanx_app::App& app, const std::string& path) {
 volatile std::sig_atomic_t screenshotAsked = 0;
 void askForScreenshot(int) { screenshotAsked = 1; }
 
-void printStats(const phalanx_app::App& app) {
+void printStats(phalanx_app::App& app) {
   const phalanx_app::FrameStats& s = app.stats();
   const double median = s.frame.percentile(0.5);
   std::printf(
       "{\"frames\": %lld, \"width\": %d, \"height\": %d, \"median_ms\": %.3f, \"p99_ms\": %.3f, \"fps\": %.1f, "
       "\"draw_calls\": %d, \"peak_soldiers\": %d, \"prepare_median_ms\": %.3f, \"prepare_p99_ms\": %.3f, "
-      "\"submit_median_ms\": %.3f, \"submit_p99_ms\": %.3f}\n",
+      "\"submit_median_ms\": %.3f, \"submit_p99_ms\": %.3f, \"level\": %d}\n",
       app.frames(), app.window().pixelWidth(), app.window().pixelHeight(), median, s.frame.percentile(0.99),
       median > 0 ? 1000.0 / median : 0.0, s.maxDrawCalls, s.peakSoldiers, s.prepare.percentile(0.5),
-      s.prepare.percentile(0.99), s.submit.percentile(0.5), s.submit.percentile(0.99));
+      s.prepare.percentile(0.99), s.submit.percentile(0.5), s.submit.percentile(0.99),
+      app.engine().currentBuildIndex() + 1);
 }
 
 // What a report line changes on: the state less the counts that move all the time.

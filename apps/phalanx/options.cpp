@@ -6,18 +6,19 @@
 namespace phalanx_app {
 
 const char* const kUsage =
-    "usage: phalanx [--level N] [--scene FILE] [--watch] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
+    "usage: phalanx [--level N] [--scene FILE] [--watch] [--inspect] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
     "               [--size WxH] [--speed N] [--report] [--help]\n";
 
 const char* const kHelp =
     "phalanx: steer an army of soldiers through gates, traps and enemy armies to the finale.\n"
     "\n"
-    "usage: phalanx [--level N] [--scene FILE] [--watch] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
+    "usage: phalanx [--level N] [--scene FILE] [--watch] [--inspect] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
     "               [--size WxH] [--speed N] [--report] [--help]\n"
     "\n"
     "  --level N          start at level N, 1 to 5 (default 1)\n"
     "  --scene FILE       show one scene file instead of the levels\n"
     "  --watch            restart the level (or scene) when one of its files changes\n"
+    "  --inspect          start with the inspector open (F1 or Tab opens and closes it)\n"
     "  --bot              the autopilot plays (from the first click or key)\n"
     "  --bot random       the random pilot plays instead, seeded by --seed N (default 1)\n"
     "  --frames N         quit after N fixed 1/60 s frames and print the frame times as JSON\n"
@@ -77,9 +78,12 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       seedGiven = true;
     } else if (a == "--watch") {
       o.watch = true;
+    } else if (a == "--inspect") {
+      o.inspect = true;
     } else if (a == "--level") {
       if (!value(v)) return false;
       if (!number(v, 1, 1000, o.level)) return error = "--level takes a level number from 1 (as the game shows it)", false;
+      o.levelNamed = true;
     } else if (a == "--frames") {
       if (!value(v)) return false;
       if (!number(v, 1LL, 100000000LL, o.frames)) return error = "--frames takes a positive number", false;

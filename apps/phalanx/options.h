@@ -7,12 +7,14 @@ namespace phalanx_app {
 
 struct Options {
   int level = 1;            // 1-based, as the player counts
+  bool levelNamed = false;  // --level given: start playing it, without the level-choice screen
   std::string scene;        // a scene file to show instead of the build list
   bool help = false;        // --help: print kHelp and quit
   bool bot = false;
   bool randomBot = false;   // --bot random: the random pilot instead of the look-ahead one
   unsigned long long seed = 1;  // the random pilot's seed
   bool watch = false;       // reload the level (or scene) when its files change
+  bool inspect = false;     // start with the inspector open (desktop)
   long long frames = 0;     // 0: run until the window closes
   std::string screenshot;   // PNG written from the last frame
   bool report = false;      // print stateJson() whenever the level, the panel or the pause changes

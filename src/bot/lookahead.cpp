@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "crowd/crowd_positioner.h"
@@ -11,6 +13,7 @@
 #include "gates/bifurcation.h"
 #include "gates/old_gate.h"
 #include "platform/physics.h"
+#include "traps/arrow_wall_trap.h"
 #include "traps/stalactite_trap.h"
 #include "traps/swinging_hazards.h"
 #include "ui/coin_controller.h"
@@ -30,6 +33,7 @@ constexpr float kGateHorizon = 60.0f;
 constexpr float kForkHorizon = 45.0f;
 constexpr float kCoinHorizon = 22.0f;
 constexpr float kHazardHorizon = 30.0f;
+constexpr float kThreatHorizon = 200.0f;
 // Room kept between the army's outermost soldier and a hazard's reach.
 constexpr float kHazardMargin = 1.0f;
 
@@ -41,6 +45,7 @@ struct Army {
   bool equipping = false;
   float halfWidth = 0;  // the farthest soldier in play from the leader point, sideways
   float laneMin = -12, laneMax = 12;
+  std::optional<WEAPON> facing;  // the weapon of the next threat ahead (an arrow wall shoots arrows)
 };
 
 // A stretch of the track's width that hurts soldiers.
@@ -49,8 +54,17 @@ struct Danger {
 };
 
 // What one soldier carrying the weapon is worth in a fight, counted in soldiers with fists. Fists
-// deal no damage at all, so an army of fists can only lose a fight.
-float weaponWorth(WEAPON w) {
+// deal no damage at all, so an army of fists can only lose a fight. Against the next threat some
+// weapons are worth far more or less: axemen cut down every swordsman who closes in on them but
+// fall to arrows shot from range; arrows, an archer's or an arrow wall's, barely hurt shield
+// bearers, and a shield bearer's arrows barely hurt them.
+float weaponWorth(WEAPON w, std::optional<WEAPON> facing) {
+  if (facing == WEAPON::AXE) {
+    if (w == WEAPON::SWORD) return 0.5f;
+    if (w == WEAPON::BOW_AND_ARROW) return 4.0f;
+  }
+  if (facing == WEAPON::BOW_AND_ARROW && w == WEAPON::SHIELD) return 3.5f;
+  if (facing == WEAPON::SHIELD && w == WEAPON::BOW_AND_ARROW) return 0.5f;
   switch (w) {
     case WEAPON::SWORD: return 3.0f;
     case WEAPON::AXE: return 2.0f;
@@ -68,7 +82,8 @@ float gateValue(const Army& a, OPERATION op, int quantity, WEAPON weapon) {
   int added = 0, armed = 0;
   if (action.kind == feature_gate::GateAction::Kind::add) added = std::clamp(action.quantity, 0, a.free);
   else armed = std::min(action.quantity, a.unarmed);
-  return static_cast<float>(added) * weaponWorth(weapon) + static_cast<float>(armed) * (weaponWorth(weapon) - 1.0f);
+  const float worth = weaponWorth(weapon, a.facing);
+  return static_cast<float>(added) * worth + static_cast<float>(armed) * (worth - 1.0f);
 }
 
 struct GateView {
@@ -240,6 +255,35 @@ float clearOf(float want, const std::vector<Danger>& dangers, const Army& army) 
   return best.value_or(want);
 }
 
+// The weapon of the nearest threat ahead: the weapon most soldiers of an enemy army carry, or
+// arrows for an arrow wall that still has some; none when nothing stands within reach.
+std::optional<WEAPON> nextThreat(const std::vector<Watched>& scene, const Army& army) {
+  const Watched* nearest = nullptr;
+  float nearestZ = 0;
+  for (const Watched& w : scene) {
+    if (!w.object->activeInHierarchy()) continue;
+    if (!(w.enemy && w.enemy->currentActiveChildren > 0) && !(w.arrowWall && w.arrowWall->arrowsAmount > 0)) continue;
+    const float z = w.object->transform().position().z;
+    if (z < army.z - 5.0f || z - army.z > kThreatHorizon || (nearest && z >= nearestZ)) continue;
+    nearest = &w;
+    nearestZ = z;
+  }
+  if (!nearest) return std::nullopt;
+  const crowd::CrowdPositioner* enemy = nearest->enemy;
+  if (!enemy) return WEAPON::BOW_AND_ARROW;  // the arrow wall
+  int counts[5] = {};
+  for (const auto& soldier : enemy->children) {
+    const GameObject* go = soldier.get();
+    if (!go || !go->activeSelf()) continue;
+    const auto* s = go->getComponent<units::Soldier>();
+    const int weapon = s ? static_cast<int>(s->_weap) : -1;
+    if (weapon >= 0 && weapon < static_cast<int>(std::size(counts))) ++counts[weapon];
+  }
+  const int* most = std::max_element(std::begin(counts), std::end(counts));
+  if (*most == 0) return std::nullopt;
+  return static_cast<WEAPON>(most - std::begin(counts));
+}
+
 }  // namespace
 
 Lookahead::Lookahead()
@@ -250,8 +294,11 @@ Lookahead::Lookahead()
                   go.getComponent<gates::Bifurcation>(),
                   go.getComponent<ui::CoinController>(),
                   go.getComponent<traps::StalactiteTrap>(),
-                  go.getComponent<traps::SwingingAxe>() || go.getComponent<traps::Fan>()};
-        if (w.gate || w.oldGate || w.fork || w.coin || w.stalactite || w.sweeps) out.push_back(w);
+                  go.getComponent<traps::SwingingAxe>() || go.getComponent<traps::Fan>(),
+                  go.getComponent<crowd::TargetMovement>() ? nullptr : go.getComponent<crowd::CrowdPositioner>(),
+                  go.getComponent<traps::ArrowWallTrap>()};
+        if (w.gate || w.oldGate || w.fork || w.coin || w.stalactite || w.sweeps || w.enemy || w.arrowWall)
+          out.push_back(w);
       }) {}
 
 std::optional<float> Lookahead::target(platform::Engine& engine) {
@@ -278,6 +325,8 @@ std::optional<float> Lookahead::target(platform::Engine& engine) {
   }
 
   const std::vector<Watched>& scene = watched_.of(engine);
+  army.facing = nextThreat(scene, army);
+
   std::optional<float> want = forkTarget(scene, army);
   if (!want) want = gateTarget(scene, army);
   if (!want) want = coinTarget(scene, army);

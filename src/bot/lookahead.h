@@ -7,9 +7,10 @@
 #include "platform/engine.h"
 #include "platform/scene_query.h"
 
+namespace crowd { class CrowdPositioner; }
 namespace feature_gate { class Gate; }
 namespace gates { class Bifurcation; class OldGate; }
-namespace traps { class StalactiteTrap; }
+namespace traps { class ArrowWallTrap; class StalactiteTrap; }
 namespace ui { class CoinController; }
 
 namespace bot {
@@ -29,6 +30,8 @@ class Lookahead {
     ui::CoinController* coin;
     traps::StalactiteTrap* stalactite;
     bool sweeps;  // a swinging axe or a fan
+    crowd::CrowdPositioner* enemy;  // an army without a leader point: an enemy
+    traps::ArrowWallTrap* arrowWall;
   };
 
  private:

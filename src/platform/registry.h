@@ -407,6 +407,8 @@ struct FieldInfo {
   std::function<void(Component&, const nlohmann::json&, ValueContext&)> set;
   std::function<void(Component&, const RemapTable&)> remap;  // empty for fields that hold no references
   bool required = false;  // the loader refuses a component that does not set it
+  bool readOnly = false;  // set always refuses (counts, state)
+  std::vector<std::string> enumNames;  // an enum field's names by value, for the inspector's choices
 };
 
 struct OpInfo {
@@ -438,6 +440,16 @@ struct TypeInfo {
   void remapRefs(Component& c, const RemapTable& table) const;
 };
 
+// An enum's names by value, or none for any other type.
+template <class M>
+std::vector<std::string> enumNamesOf() {
+  if constexpr (std::is_enum_v<M> && requires { EnumNames<M>::count; }) {
+    return std::vector<std::string>(EnumNames<M>::names, EnumNames<M>::names + EnumNames<M>::count);
+  } else {
+    return {};
+  }
+}
+
 template <class C>
 class TypeBuilder {
  public:
@@ -455,6 +467,7 @@ class TypeBuilder {
     if constexpr (requires(M& m, const RemapTable& t) { ValueTraits<M>::remap(m, t); }) {
       f.remap = [member](Component& c, const RemapTable& t) { ValueTraits<M>::remap(static_cast<C&>(c).*member, t); };
     }
+    f.enumNames = enumNamesOf<M>();
     info_.fields.push_back(std::move(f));
     return *this;
   }
@@ -470,6 +483,7 @@ class TypeBuilder {
       ValueTraits<M>::fromJson(j, m, ctx);
       set(static_cast<C&>(c), m);
     };
+    f.enumNames = enumNamesOf<M>();
     info_.fields.push_back(std::move(f));
     return *this;
   }
@@ -481,6 +495,7 @@ class TypeBuilder {
     f.name = name;
     f.get = [get](const Component& c) { return ValueTraits<M>::toValue(get(static_cast<const C&>(c))); };
     f.set = [](Component&, const nlohmann::json&, ValueContext&) { throw ValueError("is read-only"); };
+    f.readOnly = true;
     info_.fields.push_back(std::move(f));
     return *this;
   }

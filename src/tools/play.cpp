@@ -1,5 +1,6 @@
 #include "tools/play.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "platform/analytics.h"
 #include "platform/http/http_transport.h"
 #include "platform/input.h"
+#include "platform/rendering.h"
 #include "platform/scene_loader.h"
 #include "platform/ui.h"
 #include "platform/value.h"
@@ -117,7 +119,8 @@ std::string outcomeLine(const PlayOptions& o, int buildIndex, const PlayOutcome&
   line += ", \"result\": \"" + std::string(resultName(r.result)) + "\", \"time\": " +
           platform::formatFloat(static_cast<float>(std::round(r.gameTime * 1000.0) / 1000.0)) +
           ", \"frames\": " + std::to_string(r.frames) + ", \"coins\": " + std::to_string(r.coins) +
-          ", \"soldiers\": " + std::to_string(r.soldiers);
+          ", \"soldiers\": " + std::to_string(r.soldiers) + ", \"z\": " +
+          platform::formatFloat(std::round(r.z * 10.0f) / 10.0f);
   if (o.hashes) {
     line += ", \"hashes\": [";
     for (size_t i = 0; i < r.hashes.size(); ++i) line += (i ? ", \"" : "\"") + game::hashText(r.hashes[i]) + "\"";
@@ -183,8 +186,10 @@ PlayOutcome playLoadedLevel(platform::Engine& engine, const PlayOptions& options
   }
   out.gameTime = engine.time().gameTime - startTime;
   out.coins = outcome.coins();
-  if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock"))
+  if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock")) {
     if (auto* cp = army->getComponent<crowd::CrowdPositioner>()) out.soldiers = cp->currentActiveChildren;
+    out.z = army->transform().position().z;
+  }
   if (leaveByNext && out.result == PlayResult::complete) {
     // A player leaving the finished level: Next reports it, and the next level loads at the end
     // of the frame after.
@@ -202,6 +207,65 @@ PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options) {
   engine.service<platform::Input>();
   loadLevel(engine, options);
   return playLoadedLevel(engine, options, options.analytics || options.levels > 1);
+}
+
+namespace {
+
+// Frames a player may take to find and tap the panel's button once the level is complete.
+constexpr long long kFramesToPressNext = 60LL * 20;
+
+}  // namespace
+
+int playAllCommand(PlayOptions options, std::ostream& out, std::ostream& err) {
+  options.level = "0";
+  try {
+    platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
+    platform::Engine engine;
+    engine.random().reseed(options.seed);
+    engine.service<platform::Input>();
+    loadLevel(engine, options);
+    const size_t levels = engine.buildList().size();
+    for (size_t played = 0; played < levels; ++played) {
+      const int index = engine.currentBuildIndex();
+      const PlayOutcome r = playLoadedLevel(engine, options, false);
+      out << outcomeLine(options, index, r) << "\n";
+      if (r.result != PlayResult::complete) {
+        out.flush();
+        return 1;
+      }
+      // On through the panel's button, tapped where it shows (again each half second, as a
+      // player would, until the next level loads).
+      bool tapped = false;
+      for (long long f = 0; f < kFramesToPressNext && engine.currentBuildIndex() == index; ++f) {
+        platform::Rect rect;
+        if (platform::UIButton* next = f % 30 == 0 ? nextButton(engine) : nullptr;
+            next && platform::widgetOnScreen(next->gameObject(), rect)) {
+          engine.service<platform::Input>().click(rect.x + rect.width / 2, rect.y + rect.height / 2);
+          tapped = true;
+        }
+        engine.step(options.dt);
+      }
+      if (engine.currentBuildIndex() == index) {
+        err << "phalanx-sim play all: level " << index << " completed, but its panel's button "
+            << (tapped ? "did not lead to another level" : "never showed") << "\n";
+        out.flush();
+        return 1;
+      }
+      if (engine.currentBuildIndex() == 0) break;  // round to the first level again
+    }
+    if (engine.currentBuildIndex() != 0) {
+      err << "phalanx-sim play all: after every level the game is at level " << engine.currentBuildIndex()
+          << ", not back at the first\n";
+      out.flush();
+      return 1;
+    }
+  } catch (const PlayError& e) {
+    out.flush();
+    err << "phalanx-sim play: " << e.what() << "\n";
+    return 2;
+  }
+  out.flush();
+  return 0;
 }
 
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -257,8 +321,14 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       return fail("unexpected argument \"" + a + "\"");
     }
   }
-  if (options.level.empty()) return fail("play needs a level (its number from 1, or a level file)");
+  if (options.level.empty()) return fail("play needs a level (its number from 1, a level file, or all)");
   if (!bot) return fail("headless play needs --bot (or --bot random)");
+  if (options.level == "all") {
+    if (!tracePath.empty() || options.hashes || lastSeed != firstSeed || !wantComplete)
+      return fail("play all takes --bot, --seed, --build and --frames only");
+    options.seed = firstSeed;
+    return playAllCommand(options, out, err);
+  }
 
   std::unique_ptr<SoldierTrace> trace;
   if (!tracePath.empty()) {

@@ -24,6 +24,7 @@ struct PlayOutcome {
   long long frames = 0;
   int coins = 0;     // the HUD's count
   int soldiers = 0;  // the player's army's count
+  float z = 0;       // how far down the track the army's object got (world z)
   int buildIndex = 0;       // the level played
   bool leftByNext = false;  // the panel's Next button was pressed at the end
   bool reported = false;    // and the game's analytics client received the level's report
@@ -71,6 +72,12 @@ class LevelOutcome {
 PlayOutcome playLevel(platform::Engine& engine, const PlayOptions& options);
 // The same for the level `engine` has loaded already.
 PlayOutcome playLoadedLevel(platform::Engine& engine, const PlayOptions& options, bool leaveByNext);
+
+// `phalanx-sim play all --bot`: the whole game from the first level, each level played to its
+// end and left through its level-complete panel's button, pressed as a tap, until the game is
+// back at the first level. A line per level; 0 when every level completed and the round closed,
+// 1 otherwise, 2 for a build that cannot be played.
+int playAllCommand(PlayOptions options, std::ostream& out, std::ostream& err);
 
 // "A-B" as a range of seeds, at most 10001 of them; false for anything else.
 bool parseSeedRange(const std::string& text, uint64_t& first, uint64_t& last);

@@ -22,6 +22,7 @@ const char kUsage[] =
     "usage: phalanx-sim run SCENARIO.json [--seed N]\n"
     "       phalanx-sim validate FILE...\n"
     "       phalanx-sim bench [--dir DIR] [--trace FILE] [NAME...]\n"
+    "       phalanx-sim play all --bot [random] [--seed N] [--build FILE] [--frames N]\n"
     "       phalanx-sim play LEVEL --bot [random] [--seed N | --seeds A-B] [--build FILE] [--frames N]\n"
     "                        [--expect complete|end] [--trace FILE] [--hashes] [--levels N] [--analytics]\n"
     "       phalanx-sim deathmap LEVEL --runs N [--bot lookahead|random] [--seeds A-B] [--jobs N]\n"

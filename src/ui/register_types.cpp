@@ -10,6 +10,7 @@
 #include "ui/canvas_controller.h"
 #include "ui/canvas_manager.h"
 #include "ui/coin_controller.h"
+#include "ui/level_choice.h"
 #include "ui/manager.h"
 #include "ui/next_level.h"
 
@@ -29,6 +30,11 @@ void registerHud() {
       .field("level", &C::level)
       .op("RestartLevel", &C::RestartLevel);
   platform::registry().add<CanvasManager>("CanvasManager").op("PlayGame", &CanvasManager::PlayGame);
+  platform::registry()
+      .add<LevelChoice>("LevelChoice")
+      .staticField("offerAtStart", &LevelChoice::offerAtStart, false)
+      .field("panel", &LevelChoice::panel).required()
+      .op("Show", &LevelChoice::Show);
 }
 
 void registerCoin() {

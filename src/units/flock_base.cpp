@@ -3,6 +3,7 @@
 #include "units/flock_base.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
@@ -26,8 +27,9 @@ void startIdle(platform::Animator& animator, platform::Random& random) {
   animator.setFloat("WalkingOffset", random.range(0.0f, 1.0f));
 }
 
-void face(platform::Transform& t, const Vector3& forward) {
-  if (forward.sqrMagnitude() > 0) t.setRotation(platform::Quaternion::lookRotation(forward));
+template <class T>
+bool sameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 }  // namespace
@@ -74,13 +76,27 @@ void FlockBase::onSetUp() {
     const Vector3 here = transform().position();
     const Vector3 slotOrigin = target->position();
     direction = (slotOrigin - here).normalized();
-    face(transform(), direction);
+    face(direction);
     // The soldier's slot is where it stands at set-up.
     targetDifference = here - slotOrigin;
     initialTargetDifference = targetDifference;
   }
   ConfigureSoldierType();
   changeColorBasedOnLife();
+}
+
+void FlockBase::face(const Vector3& forward) {
+  if (forward.sqrMagnitude() <= 0) return;
+  platform::Transform& t = transform();
+  const platform::Transform* parent = t.parent();
+  const platform::Quaternion parentRotation = parent ? parent->rotation() : platform::Quaternion::identity();
+  // The local rotation that facing gives depends on the direction and the parent's rotation
+  // alone: when neither moved and nothing else turned the soldier, it is already in place.
+  if (faced_.parent == parent && sameBits(faced_.forward, forward) && sameBits(faced_.parentRotation, parentRotation) &&
+      sameBits(faced_.local, t.localRotation()))
+    return;
+  t.setRotation(platform::Quaternion::lookRotation(forward));
+  faced_ = {parent, forward, parentRotation, t.localRotation()};
 }
 
 void FlockBase::onFrame() {
@@ -121,9 +137,9 @@ void FlockBase::walkingStep(float dt) {
   if (stride > 0.1f) {
     // Catching up, the soldier turns towards its motion, fully from one unit off its slot.
     const Vector3 motion = (next - p).normalized();
-    face(t, rest + (motion - rest) * mathf::clamp01(behind));
+    face(rest + (motion - rest) * mathf::clamp01(behind));
   } else {
-    face(t, rest);
+    face(rest);
   }
   t.setPosition(next);
   if (rg) rg->velocity = Vector3::zero();

@@ -129,6 +129,17 @@ class FlockBase : public platform::Component {
   void shootArrow(FlockBase& opponent);
   void growOrFall(float dt);
   platform::Vector3 restingFacing() const;
+  // Turns the soldier to look along `forward` (world), unless it already does.
+  void face(const platform::Vector3& forward);
+
+  // What the last face() worked from and gave; the parent is only compared, never followed.
+  struct Facing {
+    const platform::Transform* parent = nullptr;
+    platform::Vector3 forward;
+    platform::Quaternion parentRotation;
+    platform::Quaternion local;
+  };
+  Facing faced_{nullptr, platform::Vector3(0, 0, 0), platform::Quaternion{0, 0, 0, 0}, platform::Quaternion{0, 0, 0, 0}};
 };
 
 }  // namespace units

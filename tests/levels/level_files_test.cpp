@@ -1,17 +1,28 @@
-// The shipped level files load cleanly, and broken copies of one are refused with a message that
-// names the object and the field.
+// The shipped level files load cleanly, broken copies of one are refused with a message that
+// names the object and the field, and the game reports progress whichever level it starts at.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <typeindex>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 #include <string>
 #include <vector>
 
+#include "crowd/crowd_positioner.h"
+#include "crowd/target_movement.h"
 #include "game/register_types.h"
+#include "platform/analytics.h"
+#include "platform/engine.h"
 #include "platform/scene_loader.h"
+#include "platform/ui.h"
+#include "ui/level_choice.h"
+#include "ui/manager.h"
+#include "ui/next_level.h"
 
 namespace {
 
@@ -117,6 +128,112 @@ TEST_F(LevelFiles, BrokenCopiesOfLevelOneAreRefused) {
     EXPECT_NE(problems.find(b.message), std::string::npos) << b.what << "; the loader said:\n" << problems;
   }
   fs::remove_all(dir);
+}
+
+// Loads the build's level `index` as the apps do when the game starts, and runs its first frame.
+void startAt(platform::Engine& engine, const std::vector<std::string>& levels, int index) {
+  engine.buildList() = levels;
+  platform::installLevelLoader(engine);
+  engine.loadLevel(index);
+  engine.performPendingLoad();
+  engine.step(1.0f / 60);
+}
+
+// A game started at any level (the window app's --level, the page's ?level=) has its one manager
+// from the start: the first completed level is reported, and the levels loaded after it bring no
+// second manager.
+TEST_F(LevelFiles, EveryLevelHoldsTheManagerAndTheGameKeepsOne) {
+  std::vector<std::string> levels;
+  std::string error;
+  ASSERT_TRUE(platform::readBuildList((kLevels / "build.json").string(), levels, error)) << error;
+  for (int start = 0; start < static_cast<int>(levels.size()); ++start) {
+    SCOPED_TRACE("started at build index " + std::to_string(start));
+    auto recording = std::make_unique<platform::RecordingAnalytics>();
+    platform::RecordingAnalytics* analytics = recording.get();
+    platform::setAnalytics(std::move(recording));
+    ui::Manager::instance = nullptr;
+    platform::Engine engine;
+    startAt(engine, levels, start);
+    const platform::Ref<ui::Manager> manager = ui::Manager::instance;
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(analytics->initialized);
+
+    // The level-complete trigger owns the panel's button; it waits inactive in the ram levels.
+    platform::GameObject* end = engine.findIncludingInactive("LevelEnd");
+    ASSERT_NE(end, nullptr);
+    end->setActive(true);
+    engine.step(1.0f / 60);
+    end->getComponent<ui::NextLevel>()->GoToNextLevel();
+    engine.step(1.0f / 60);  // loads the next level at the frame's end: its manager copy goes
+    engine.step(1.0f / 60);  // at the end of this one
+    ASSERT_EQ(analytics->events.size(), 1u);
+    EXPECT_EQ(analytics->events[0].text, "Level: " + std::to_string(start));
+    EXPECT_EQ(engine.currentBuildIndex(), (start + 1) % static_cast<int>(levels.size()));
+    EXPECT_EQ(ui::Manager::instance.get(), manager.get());
+    EXPECT_EQ(engine.findObjectsOfType<ui::Manager>().size(), 1u);
+  }
+  platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
+}
+
+// The window app without --level and the page without ?level= set the flag: the first level opens
+// on the level-choice screen, and a press on "Level 3" where it shows loads level 3, which starts
+// straight into play.
+TEST_F(LevelFiles, AFirstStartWithoutANamedLevelOpensOnTheLevelChoice) {
+  std::vector<std::string> levels;
+  std::string error;
+  ASSERT_TRUE(platform::readBuildList((kLevels / "build.json").string(), levels, error)) << error;
+  platform::Engine engine;  // a new engine starts every class field afresh: set the flag after it
+  ui::LevelChoice::offerAtStart = true;
+  startAt(engine, levels, 0);
+  platform::GameObject* screen = engine.findIncludingInactive("pref_canvas/LevelChoice");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(screen->activeInHierarchy());
+  EXPECT_FALSE(ui::LevelChoice::offerAtStart) << "shown once, at the first start only";
+
+  constexpr float kWidth = 1080, kHeight = 1920;
+  platform::GameObject* three = engine.findIncludingInactive("pref_canvas/LevelChoice/Level3");
+  ASSERT_NE(three, nullptr);
+  const platform::Rect at = three->getComponent<platform::UIRect>()->screenRect(kWidth, kHeight);
+  platform::UIButton* pressed = platform::hitTestButton(at.x + at.width / 2, at.y + at.height / 2, kWidth, kHeight);
+  ASSERT_EQ(pressed, three->getComponent<platform::UIButton>());
+  pressed->press();
+  engine.step(1.0f / 60);
+  EXPECT_EQ(engine.currentBuildIndex(), 2);
+  screen = engine.findIncludingInactive("pref_canvas/LevelChoice");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_FALSE(screen->activeInHierarchy());
+}
+
+// Every piece of the game stands in at least one level: each trap, gate form, finale and
+// interface part, and an enemy army of each weapon.
+TEST_F(LevelFiles, EveryPieceOfTheGameStandsInSomeLevel) {
+  std::vector<std::string> levels;
+  std::string error;
+  ASSERT_TRUE(platform::readBuildList((kLevels / "build.json").string(), levels, error)) << error;
+  std::map<std::string, std::set<int>> where;  // piece -> level numbers
+  for (int index = 0; index < static_cast<int>(levels.size()); ++index) {
+    platform::Engine engine;
+    startAt(engine, levels, index);
+    engine.visitScene([&](platform::GameObject& go) {
+      for (const auto& c : go.components())
+        if (const platform::TypeInfo* type = platform::registry().find(std::type_index(typeid(*c))))
+          where[type->name].insert(index + 1);
+      const char* const weapons[] = {"FIST", "BOW_AND_ARROW", "SWORD", "AXE", "SHIELD"};
+      const auto* army = go.getComponent<crowd::CrowdPositioner>();
+      const int weapon = army ? static_cast<int>(army->InitialWeapon) : -1;
+      if (army && !go.getComponent<crowd::TargetMovement>() && weapon >= 0 && weapon < 5)
+        where[std::string("enemy ") + weapons[weapon]].insert(index + 1);
+      return true;
+    });
+  }
+  const char* const pieces[] = {
+      "Gate", "OldGate", "Bifurcation", "CoinController", "ArrowWallTrap", "StalactiteTrap",
+      "PalisadeWallController", "SwingingAxe", "Fan", "EndLevel", "UnitArieteController", "RamRunEnd",
+      "GoToAriete", "WallEndLevel", "MoveObj", "ClimbTower", "TowerTopEnd", "TowerClimbEnd",
+      "CameraEndMovement", "NextLevel", "CanvasController", "CanvasManager", "LevelChoice", "Manager",
+      "enemy BOW_AND_ARROW", "enemy SWORD", "enemy AXE", "enemy SHIELD"};
+  for (const char* piece : pieces) EXPECT_FALSE(where[piece].empty()) << piece << " is in no level";
+  EXPECT_EQ(where["Manager"].size(), levels.size()) << "every level brings the manager";
 }
 
 }  // namespace

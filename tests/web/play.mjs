@@ -9,6 +9,7 @@
 // 2. Level 1 with the autopilot: each level is started by a 0 ms tap and played to its
 //    level-complete panel, whose coins must equal the HUD's count; Next is tapped and the next
 //    level loads, through level 5 and back to level 1.
+// 3. Without ?level= the page opens on the level-choice screen; a tap on "Level 3" loads it.
 // Also checks that the picture is not blank, that the event log reached the browser's storage and
 // that no error reached the console, and prints one JSON line with the download size, the time to
 // the first frame, the frame rate and each level's play time.
@@ -250,6 +251,24 @@ try {
     canvas: `${size.width}x${size.height}`,
     level_seconds: times,
   };
+
+  // Without ?level= the game opens on its level-choice screen over level 1; a tap on "Level 3",
+  // centred at 0.44 of the height from the bottom, loads level 3.
+  const chooser = await browser.newContext({
+    viewport: { width: 360, height: 740 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+  });
+  const choosing = await chooser.newPage();
+  const choiceErrors = [];
+  choosing.on('pageerror', (e) => choiceErrors.push(String(e)));
+  await choosing.goto(`http://127.0.0.1:${server.address().port}/`);
+  await choosing.waitForFunction(() => window.phalanx.ready, null, { timeout: 30000 });
+  check(await choosing.evaluate(() => window.phalanx.level) === 1, 'without ?level= the page opens over level 1');
+  const screen = await choosing.locator('#canvas').boundingBox();
+  await choosing.touchscreen.tap(screen.x + screen.width / 2, screen.y + screen.height * (1 - 0.44));
+  const chosen = await choosing.waitForFunction(() => window.phalanx.level === 3, null, { timeout: 10000 })
+    .then(() => true, () => false);
+  check(chosen && choiceErrors.length === 0, `a tap on "Level 3" of the level-choice screen loads level 3${choiceErrors.length ? ': ' + choiceErrors.join(' | ') : ''}`);
+  await chooser.close();
 } finally {
   await browser.close();
   server.close();

@@ -13,40 +13,7 @@ cp -r "$levels" "$work/levels"
 level="$work/levels/level1.json"
 log="$work/app.log"
 
-Xvfb -displayfd 3 -screen 0 1024x1024x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
-xvfb=$!
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2> /dev/null || true
-  kill "$xvfb" 2> /dev/null || true
-}
-trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
-
-fail() {
-  echo "run_watch_test: $*" >&2
-  echo "--- app log:" >&2
-  cat "$log" >&2
-  exit 1
-}
-# Waits until the log has `count` lines matching `pattern`.
-wait_log() {
-  for _ in $(seq 100); do
-    [ "$(grep -c -- "$2" "$log" || true)" -ge "$1" ] && return 0
-    kill -0 "$app_pid" 2> /dev/null || fail "the app stopped"
-    sleep 0.1
-  done
-  fail "no \"$2\" in the log"
-}
-# Asks the running app for a picture and waits for it.
-shot() {
-  rm -f "$work/shot.png"
-  kill -USR1 "$app_pid"
-  for _ in $(seq 100); do [ -s "$work/shot.png" ] && break; sleep 0.1; done
-  [ -s "$work/shot.png" ] || fail "no screenshot"
-  mv "$work/shot.png" "$work/$1.png"
-}
+source "$(dirname "$0")/xvfb_session.sh"
 
 (cd "$work" && exec "$app" --level 1 --watch --size 540x960 --screenshot "$work/shot.png") > "$log" 2>&1 &
 app_pid=$!

@@ -141,8 +141,8 @@ void Window::pollEvents(Input& input) {
   pointerToPixels(cx, cy, px, py);
   // A tap quicker than a frame is down and up again by now: it still counts, as a click where
   // it went down.
-  input.setPointer(mouseDown_, px, py);
-  if (pressed_ && !mouseDown_) input.click(pressX_, pressY_);
+  input.setPointer(mouseDown_ && !pointerHeld_, px, py);
+  if (pressed_ && !mouseDown_ && !pointerHeld_) input.click(pressX_, pressY_);
   pressed_ = false;
   // A key pressed and let go since the previous poll counts as held for this frame, as a quick
   // tap counts as a click.

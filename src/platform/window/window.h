@@ -41,6 +41,11 @@ class Window {
   double seconds() const;
   // Window units (screen units on the desktop, CSS pixels on the page) per drawing-buffer pixel.
   void unitsPerPixel(double& x, double& y) const;
+  // While held, the mouse belongs to another layer (the inspector): the game sees the pointer
+  // up and no clicks.
+  void holdPointer(bool held) { pointerHeld_ = held; }
+  // The GLFW window, for the inspector's backend; nullptr before open().
+  GLFWwindow* handle() const { return window_; }
 
  private:
   static void onMouseButton(GLFWwindow* w, int button, int action, int mods);
@@ -67,6 +72,7 @@ class Window {
   float pressX_ = 0, pressY_ = 0;
   bool touched_ = false;
   bool steering_ = false;
+  bool pointerHeld_ = false;
   bool keys_[6] = {};  // left, right, a, d, up, down
   bool keysTapped_[6] = {};  // went down since the previous pollEvents()
 };
