@@ -6,9 +6,6 @@ add_test(NAME levels/validate COMMAND phalanx-sim validate
          ${PROJECT_SOURCE_DIR}/levels/level3.json ${PROJECT_SOURCE_DIR}/levels/level4.json
          ${PROJECT_SOURCE_DIR}/levels/level5.json)
 
-<<<<<<< HEAD
-foreach(level 1 2 3 4 5)
-=======
 # The whole game in one run: every level completed by the autopilot and left through its panel's
 # button, pressed as a tap, back round to the first level; one line per level.
 add_test(NAME levels/play-all
@@ -16,8 +13,7 @@ add_test(NAME levels/play-all
                  $<TARGET_FILE:phalanx-sim> ${PHALANX_BUILD_LIST})
 set_tests_properties(levels/play-all PROPERTIES TIMEOUT 600)
 
-foreach(level 0 1 2 3 4)
->>>>>>> main
+foreach(level 1 2 3 4 5)
   # The look-ahead pilot completes every level (exit 0 only for "complete").
   add_test(NAME levels/autopilot/${level}
            COMMAND phalanx-sim play ${level} --bot --build ${PHALANX_BUILD_LIST})
