@@ -217,7 +217,7 @@ constexpr long long kFramesToPressNext = 60LL * 20;
 }  // namespace
 
 int playAllCommand(PlayOptions options, std::ostream& out, std::ostream& err) {
-  options.level = "0";
+  options.level = "1";  // the first level, numbered as the player sees it
   try {
     platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
     platform::Engine engine;
