@@ -100,14 +100,17 @@ BENCHMARK(BM_PhysicsStep_Army1000)->UseManualTime()->Unit(benchmark::kMicrosecon
 void BM_PhysicsStep_Bodies(benchmark::State& state) { runSteps(state, static_cast<int>(state.range(0)), 100); }
 BENCHMARK(BM_PhysicsStep_Bodies)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// Every soldier's falling test: one short ray down per soldier per frame.
+// Every soldier's falling test as FlockBase::Fall makes it: does any collider other than the
+// soldier's own lie within (fall speed + 2) below it? One raycastAny per soldier per frame.
 void BM_GroundRays_Army1000(benchmark::State& state) {
   Level level(1000, 100);
   level.engine.time().frameTime = kDt;
   level.world.physicsStep();
   size_t hits = 0;
+  const float fallSpeed = 0;  // a soldier standing on the ground
   for (auto _ : state)
-    for (GameObject* s : level.soldiers) hits += level.world.raycastAll(s->transform().position(), {0, -1, 0}, 2.0f).size();
+    for (GameObject* s : level.soldiers)
+      hits += level.world.raycastAny(s->transform().position(), -s->transform().up(), fallSpeed + 2.0f, s) ? 1 : 0;
   benchmark::DoNotOptimize(hits);
   state.counters["rays"] = 1000;
 }

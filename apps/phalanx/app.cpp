@@ -91,8 +91,7 @@ bool App::start(const Options& options, std::string& error) {
   engine_.random().reseed(options_.seed);
   // The scene first, so a bad one is refused before any window opens; its components see the
   // screen size the window will have.
-  platform::Camera::screenWidth = static_cast<float>(options_.width);
-  platform::Camera::screenHeight = static_cast<float>(options_.height);
+  engine_.screen() = {static_cast<float>(options_.width), static_cast<float>(options_.height)};
   if (!loadScene(engine_, options_, error)) return false;
   // Measured runs go as fast as they can; play follows the display.
   if (!window_.open(options_.width, options_.height, "Phalanx", options_.frames == 0, error)) return false;
@@ -226,8 +225,7 @@ void App::frame(double seconds) {
 #endif
   window_.pollEvents(input);
   if (reload_) reload_->poll(engine_);
-  platform::Camera::screenWidth = static_cast<float>(window_.pixelWidth());
-  platform::Camera::screenHeight = static_cast<float>(window_.pixelHeight());
+  engine_.screen() = {static_cast<float>(window_.pixelWidth()), static_cast<float>(window_.pixelHeight())};
   const bool runs = inspectorRunsFrame();
   if (window_.touched() || options_.bot) startSound();
   if (runs) {
@@ -263,7 +261,7 @@ std::string App::stateJson() {
   json += ", \"coins\": " + std::to_string(s.coins) + ", \"soldiers\": " + std::to_string(s.soldiers) +
           ", \"growing\": " + std::to_string(s.growing) + ", \"panelCoins\": " +
           (s.panelCoins.empty() ? std::string("null") : platform::quoteJson(s.panelCoins));
-  const float w = platform::Camera::screenWidth, h = platform::Camera::screenHeight;
+  const float w = engine_.screen().width, h = engine_.screen().height;
   double sx = 1, sy = 1;
   window_.unitsPerPixel(sx, sy);
   json += ", \"window\": [" + number(w * sx) + ", " + number(h * sy) + "], \"buttons\": [";

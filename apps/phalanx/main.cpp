@@ -67,11 +67,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   game::registerAllTypes();
-  // Progress reports go to the durable event log in the user's data folder, and on to the
-  // collector when the settings name one.
-  ui::useDeliveredEventLog(platform::makeHttpTransport());
   // Measured runs keep every frame's time; play keeps the last minute's.
   phalanx_app::App app(o.frames > 0 ? 0 : 3600);
+  // Progress reports of the app's engine go to the durable event log in the user's data folder,
+  // and on to the collector when the settings name one.
+  ui::useDeliveredEventLog(platform::makeHttpTransport());
   // A player's window waits for their first click or key, with the autopilot too; a measured
   // run starts at once.
   if (o.frames == 0) app.botWaitsForTouch();

@@ -55,9 +55,10 @@ int main(int argc, char** argv) {
   std::string error;
   if (!phalanx_app::parseOptions(argc, argv, o, error)) return fail(error);
   game::registerAllTypes();
-  reports = &phalanx_app::useSavedEventLog();
   // The page lives as long as the tab: the app is never destroyed.
   app = new phalanx_app::App(kStatsWindow);
+  // Progress reports of the app's engine go to the event log kept in the page's storage.
+  reports = &phalanx_app::useSavedEventLog();
   // The page's ?bot plays from the first tap, which also lets the sound start.
   app->botWaitsForTouch();
   if (!app->start(o, error)) return fail(error);

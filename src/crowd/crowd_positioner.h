@@ -10,6 +10,7 @@
 #include "feature_gate/crowd_interfaces.h"
 #include "platform/object.h"
 #include "platform/registry.h"
+#include "units/army_link.h"
 #include "units/flock_unit_state.h"
 
 namespace platform {
@@ -26,7 +27,7 @@ namespace crowd {
 using feature_gate::WEAPON;
 using units::FlockUnitState;
 
-class CrowdPositioner : public platform::Component, public feature_gate::ICrowdPositioner {
+class CrowdPositioner : public platform::Component, public feature_gate::ICrowdPositioner, public units::IArmy {
   PHALANX_COMPONENT(CrowdPositioner)
  public:
   static constexpr int kSlotCount = 127;
@@ -75,19 +76,19 @@ class CrowdPositioner : public platform::Component, public feature_gate::ICrowdP
   // stored in minXPosition and maxXPosition.
   void getMinAndMaxX(float& min, float& max);
   // The band each soldier clamps its own x to: the smoothed centre -/+ 12.
-  float getMinXPosition();
-  float getMaxXPosition();
+  float getMinXPosition() override;
+  float getMaxXPosition() override;
   // The pool's objects whose own active flag is set, in pool order; valid for the current call.
   std::vector<platform::GameObject*> getActiveChildren();
   // The same list as references, kept between calls and rebuilt only after some object's active
   // flag has changed or the pool has been remade; an entry may read as none once destroyed.
-  const std::vector<platform::Ref<platform::GameObject>>& activeChildren();
+  const std::vector<platform::Ref<platform::GameObject>>& activeChildren() override;
 
   // ---- army changes
   // Pool entry `index` has died: frees its slot and shows the death effects. An entry that is
   // not in play, or an index outside the pool, changes nothing.
-  void RemoveArmy(int32_t index);
-  void playHitSparkAt(platform::Vector3 position);
+  void RemoveArmy(int32_t index) override;
+  void playHitSparkAt(platform::Vector3 position) override;
   // Every soldier in play takes the state, forgets its enemy, stops, and gets its life back.
   void setAllUnitStates(FlockUnitState state);
   // Every soldier in play starts fighting; the opposing army is not stored.

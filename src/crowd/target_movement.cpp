@@ -15,7 +15,16 @@ namespace mathf = platform::mathf;
 
 platform::Ref<TargetMovement> TargetMovement::instance;
 
-void TargetMovement::onCreate() { instance = this; }
+void TargetMovement::onCreate() {
+  instance = this;
+  units::ILeader::player = this;
+  // The level stands still until the first touch (onFrame), from its first frame on.
+  platform::Engine::current().startPaused();
+}
+
+units::IArmy* TargetMovement::ownArmy() { return crowdPositioner.get(); }
+
+units::IArmy* TargetMovement::armyToFight() { return currentEnemyCrowdScript.get(); }
 
 void TargetMovement::onSetUp() {
   platform::Engine& engine = platform::Engine::current();
@@ -24,12 +33,6 @@ void TargetMovement::onSetUp() {
     cameraTf = &cam->transform();
     defaulfCameraRotation = cam->transform().rotation();
   }
-  // The level stands still until the first touch, from this very frame on: its frame time was
-  // taken before set-up, so it is withdrawn too.
-  platform::Time& time = engine.time();
-  time.timeScale = 0;
-  time.gameTime -= time.frameTime;
-  time.frameTime = 0;
   enemyCrowds.clear();
   for (CrowdPositioner* c : engine.findObjectsOfType<CrowdPositioner>())
     if (&c->gameObject() != &gameObject()) enemyCrowds.push_back(c);

@@ -7,6 +7,7 @@
 
 #include "feature_gate/crowd_interfaces.h"
 #include "platform/object.h"
+#include "units/army_link.h"
 #include "units/flock_unit_state.h"
 
 namespace platform {
@@ -18,7 +19,7 @@ namespace crowd {
 class CrowdPositioner;
 using units::FlockUnitState;
 
-class TargetMovement : public platform::Component, public feature_gate::ITargetMovement {
+class TargetMovement : public platform::Component, public feature_gate::ITargetMovement, public units::ILeader {
   PHALANX_COMPONENT(TargetMovement)
  public:
   static platform::Ref<TargetMovement> instance;  // the level's leader point
@@ -49,6 +50,12 @@ class TargetMovement : public platform::Component, public feature_gate::ITargetM
   bool IsUsingEquippingVersionOfGame() override { return isUsingEquippingVersionOfGame; }
   CrowdPositioner* getCrowdPositioner() { return crowdPositioner.get(); }
   CrowdPositioner* getCurrentEnemyCrowdScript() { return currentEnemyCrowdScript.get(); }
+  // As the soldiers see it (units::ILeader).
+  units::IArmy* ownArmy() override;
+  units::IArmy* armyToFight() override;
+  platform::Transform* crowdToFight() override { return currentCrowdToFight.get(); }
+  float horizontalLean() override { return joystickHorizontal; }
+  platform::Transform& leaderPoint() override { return transform(); }
   // The nearest army of enemyCrowds (the earlier one on a tie), or nullptr.
   CrowdPositioner* closestCrowdPositioner();
   // The fight switch.

@@ -1,19 +1,11 @@
 #include "platform/analytics.h"
 
+#include "platform/engine.h"
+
 namespace platform {
 
-namespace {
-std::unique_ptr<AnalyticsClient>& client() {
-  static std::unique_ptr<AnalyticsClient> c = std::make_unique<RecordingAnalytics>();
-  return c;
-}
-}  // namespace
+AnalyticsClient& analytics() { return Engine::current().analytics(); }
 
-AnalyticsClient& analytics() { return *client(); }
-
-void setAnalytics(std::unique_ptr<AnalyticsClient> c) {
-  // Nobody may be left without a client: none means back to recording.
-  client() = c ? std::move(c) : std::make_unique<RecordingAnalytics>();
-}
+void setAnalytics(std::unique_ptr<AnalyticsClient> client) { Engine::current().setAnalytics(std::move(client)); }
 
 }  // namespace platform

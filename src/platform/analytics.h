@@ -1,5 +1,6 @@
-// The analytics client the game reports progress through. The default client records events in
-// memory (scenarios read them as $analytics); a durable client replaces it (see the level flow).
+// The analytics client the game reports progress through. Each engine has its own
+// (Engine::analytics()); it records events in memory (scenarios read them as $analytics) until a
+// durable client replaces it (see the level flow).
 #pragma once
 
 #include <memory>
@@ -35,7 +36,8 @@ class RecordingAnalytics : public AnalyticsClient {
   std::vector<ProgressionEvent> events;
 };
 
-// The process's client; a RecordingAnalytics until another is installed.
+// The current engine's client (Engine::analytics()), and installing one there; nullptr puts a
+// fresh RecordingAnalytics back. An engine must be running.
 AnalyticsClient& analytics();
 void setAnalytics(std::unique_ptr<AnalyticsClient> client);
 

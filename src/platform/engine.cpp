@@ -14,23 +14,25 @@ namespace platform {
 namespace {
 Engine* g_engine = nullptr;
 
-struct StaticReset {
+struct StaticField {
+  std::function<std::function<void()>()> save;
   std::function<void()> reset;
   bool onLevelLoad;
 };
-std::vector<StaticReset>& staticResets() {
-  static std::vector<StaticReset> resets;
-  return resets;
+std::vector<StaticField>& staticFields() {
+  static std::vector<StaticField> fields;
+  return fields;
 }
 }  // namespace
 
-void registerStaticReset(std::function<void()> reset, bool onLevelLoad) {
-  staticResets().push_back({std::move(reset), onLevelLoad});
+void registerStaticField(std::function<std::function<void()>()> save, std::function<void()> reset,
+                         bool onLevelLoad) {
+  staticFields().push_back({std::move(save), std::move(reset), onLevelLoad});
 }
 
 void runStaticResets(bool levelLoad) {
-  for (auto& r : staticResets())
-    if (!levelLoad || r.onLevelLoad) r.reset();
+  for (auto& f : staticFields())
+    if (!levelLoad || f.onLevelLoad) f.reset();
 }
 
 Engine::Engine() {
@@ -38,6 +40,7 @@ Engine::Engine() {
   ObjectTable::setCurrent(&table_);
   previousEngine_ = g_engine;
   g_engine = this;
+  for (auto& f : staticFields()) savedStatics_.push_back(f.save());
   runStaticResets(false);
 }
 
@@ -53,7 +56,9 @@ Engine::~Engine() {
   serviceBySlot_.clear();
   services_.clear();
   serviceBySlot_.clear();  // in case a service asked for another while going
+  // The engine before this one gets its class fields back (fields registered meanwhile reset).
   runStaticResets(false);
+  for (auto& restore : savedStatics_) restore();
   g_engine = previousEngine_;
   ObjectTable::setCurrent(previousTable_ == &table_ ? nullptr : previousTable_);
 }

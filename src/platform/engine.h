@@ -11,8 +11,10 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "platform/analytics.h"
 #include "platform/handle.h"
 #include "platform/object.h"
 #include "platform/random.h"
@@ -31,6 +33,13 @@ struct Time {
   // Game time since the current level was loaded (game time runs on across loads).
   double sinceLevelLoad() const { return gameTime - levelLoadTime; }
   static constexpr float kMaxFrameTime = 1.0f / 3.0f;
+};
+
+// The screen the engine's cameras convert with, in pixels. Headless runs keep a portrait phone
+// screen; the window app sets the real size every frame.
+struct ScreenSize {
+  float width = 1080.0f;
+  float height = 1920.0f;
 };
 
 // A subsystem with its own per-engine state (physics, input, ...), called at fixed points of
@@ -59,7 +68,23 @@ class Engine {
   void step(float unscaledDt);
   Time& time() { return time_; }
   const Time& time() const { return time_; }
+  // Holds game time still from the next frame that starts on (time scale 0): a level that waits
+  // for the player's first touch calls this at load, from a creation step, and its first frame
+  // then has no frame time. Setting the time scale back to 1 lets time run again.
+  void startPaused() { time_.timeScale = 0; }
   Random& random() { return random_; }
+  ScreenSize& screen() { return screen_; }
+  const ScreenSize& screen() const { return screen_; }
+  // The client progress reports go to; a RecordingAnalytics until another is installed.
+  AnalyticsClient& analytics() { return *analytics_; }
+  // Nobody may be left without a client: nullptr puts a fresh recording one back.
+  void setAnalytics(std::unique_ptr<AnalyticsClient> client) {
+    analytics_ = client ? std::move(client) : std::make_unique<RecordingAnalytics>();
+  }
+  // Hands the client over (to the next engine of the same run of a tool), leaving a recording one.
+  std::unique_ptr<AnalyticsClient> releaseAnalytics() {
+    return std::exchange(analytics_, std::make_unique<RecordingAnalytics>());
+  }
 
   // ---- objects
   // A new, active object in the running scene (a root unless `parent` is given).
@@ -229,6 +254,8 @@ class Engine {
   Engine* previousEngine_ = nullptr;
   Time time_;
   Random random_;
+  ScreenSize screen_;
+  std::unique_ptr<AnalyticsClient> analytics_ = std::make_unique<RecordingAnalytics>();
   std::vector<std::unique_ptr<GameObject>> owned_;
   std::vector<GameObject*> roots_;
   std::vector<GameObject*> templates_;
@@ -255,12 +282,17 @@ class Engine {
   std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
   std::vector<EngineService*> serviceOrder_;
   std::vector<EngineService*> serviceBySlot_;  // by the slot number of each service type
+  std::vector<std::function<void()>> savedStatics_;  // puts back the class fields of the engine before
   static size_t newServiceSlot();
 };
 
-// Class fields (statics) that must not outlive their level: registered resets run at every level
-// load and when an engine is made.
-void registerStaticReset(std::function<void()> reset, bool onLevelLoad = true);
+// Class fields (statics) that belong to one engine and must not outlive their level. Each field
+// registers how to save its value (giving back how to put it back) and how to reset it. A new
+// engine saves every field and resets it; its destruction puts the saved values back, so a
+// scratch engine (validateSceneFile) leaves a running game's fields as they were. Fields with
+// `onLevelLoad` are also reset at every level load.
+void registerStaticField(std::function<std::function<void()>()> save, std::function<void()> reset,
+                         bool onLevelLoad = true);
 void runStaticResets(bool levelLoad);
 
 }  // namespace platform

@@ -588,7 +588,8 @@ template <class C>
 template <class M>
 TypeBuilder<C>& TypeBuilder<C>::staticField(const char* name, M* ptr, bool resetOnLevelLoad) {
   info_.statics.push_back({name, [ptr] { return ValueTraits<M>::toValue(*ptr); }});
-  registerStaticReset([ptr] { *ptr = M{}; }, resetOnLevelLoad);
+  registerStaticField([ptr]() -> std::function<void()> { return [ptr, saved = *ptr] { *ptr = saved; }; },
+                      [ptr] { *ptr = M{}; }, resetOnLevelLoad);
   return *this;
 }
 

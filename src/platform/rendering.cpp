@@ -69,8 +69,10 @@ std::vector<std::string> meshNames(bool skinned) {
 
 // ---------------------------------------------------------------- Camera
 
-float Camera::screenWidth = 1080.0f;
-float Camera::screenHeight = 1920.0f;
+float Camera::aspect() const {
+  const ScreenSize& screen = Engine::current().screen();
+  return screen.height > 0 ? screen.width / screen.height : 1.0f;
+}
 
 Camera* Camera::main() {
   if (!Engine::hasCurrent()) return nullptr;

@@ -60,16 +60,14 @@ class Camera : public Component {
   // The first active and enabled camera, in scene order, on an object tagged "MainCamera";
   // nullptr when there is none. Valid for the current call.
   static Camera* main();
-  // Screen size in pixels used for viewport conversions (headless: a portrait phone screen);
-  // the window app sets the real one.
-  static float screenWidth, screenHeight;
   // World point at `viewport` (x, y in 0 ... 1 from the lower left; z the depth in front of the
   // camera along its view direction), for this perspective camera on the current screen size.
   Vector3 viewportToWorldPoint(const Vector3& viewport) const;
   // Viewport point (x, y in 0 ... 1, z the depth along the view) of a world point. A point at
   // depth 0 (on the camera's own plane) has no place on the screen and reads as its centre.
   Vector3 worldToViewportPoint(const Vector3& world) const;
-  float aspect() const { return screenHeight > 0 ? screenWidth / screenHeight : 1.0f; }
+  // Width over height of the current engine's screen (Engine::screen()).
+  float aspect() const;
   // The vertical field of view, degrees, on a screen of this aspect (width / height): the
   // larger of fieldOfView and what minHorizontalFieldOfView needs.
   float fieldOfViewFor(float aspect) const;

@@ -302,6 +302,23 @@ bool readBuildList(const std::string& path, std::vector<std::string>& levels, st
   return true;
 }
 
+int buildIndexOfFile(const std::string& file, const std::vector<std::string>& levels) {
+  std::error_code ec;
+  const std::filesystem::path wanted = std::filesystem::weakly_canonical(file, ec);
+  if (ec) return -1;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    std::error_code ec2;
+    if (std::filesystem::weakly_canonical(levels[i], ec2) == wanted && !ec2) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string joinLoadErrors(const std::vector<LoadError>& errors) {
+  std::string text;
+  for (const auto& e : errors) text += "\n  " + e.text();
+  return text;
+}
+
 void installLevelLoader(Engine& engine) {
   engine.levelLoader = [](Engine& e, int buildIndex) {
     const std::vector<std::string>& list = e.buildList();

@@ -49,14 +49,20 @@ class SceneLoader {
   Engine& engine_;
 };
 
-// Checks a scene file without running it, in a scratch engine of its own. The scratch engine
-// resets class fields (registerStaticReset) when it starts and ends, so call this outside a
-// running game (the validate command, tests).
+// Checks a scene file without running it, in a scratch engine of its own. Class fields are the
+// scratch engine's own while it lives (registerStaticField): a running game's are left alone.
 bool validateSceneFile(const std::string& path, std::vector<LoadError>& errors);
 
 // Reads build.json (`{"levels": ["level1.json", ...]}`): the level files by build index, as paths
 // relative to the current directory.
 bool readBuildList(const std::string& path, std::vector<std::string>& levels, std::string& error);
+
+// The build index of a level file (the same file by its canonical path), or -1 when the build
+// does not list it.
+int buildIndexOfFile(const std::string& file, const std::vector<std::string>& levels);
+
+// The loader's messages, each on a line of its own after a line break and two spaces.
+std::string joinLoadErrors(const std::vector<LoadError>& errors);
 
 // Makes the engine load levels from its build list with a SceneLoader; a level that fails to load
 // (or a build index outside the list) leaves an empty scene and prints why to standard error.

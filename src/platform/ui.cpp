@@ -143,7 +143,8 @@ UIButton* hitTestButton(float px, float py, float screenWidth, float screenHeigh
 bool widgetOnScreen(const GameObject& widget, Rect& out) {
   const UIRect* r = widget.getComponent<UIRect>();
   if (!r || !widget.activeInHierarchy()) return false;
-  out = r->screenRect(Camera::screenWidth, Camera::screenHeight);
+  const ScreenSize& screen = Engine::current().screen();
+  out = r->screenRect(screen.width, screen.height);
   return true;
 }
 
@@ -157,7 +158,7 @@ void ButtonPresses::beginFrame() {
   last_ = nullptr;
   const Input& input = engine_.service<Input>();
   if (!input.primaryButtonDown()) return;
-  UIButton* hit = hitTestButton(input.pointerX(), input.pointerY(), Camera::screenWidth, Camera::screenHeight);
+  UIButton* hit = hitTestButton(input.pointerX(), input.pointerY(), engine_.screen().width, engine_.screen().height);
   if (!hit) return;
   last_ = hit;
   hit->press();

@@ -119,15 +119,14 @@ std::vector<ShownButton> shownButtons(float screenWidth, float screenHeight);
 // a screen of the given size; nullptr if none. Valid for the current call.
 UIButton* hitTestButton(float px, float py, float screenWidth, float screenHeight);
 
-// Where a widget is on the game's screen (Camera::screenWidth x screenHeight pixels, origin lower
-// left): false when the object is not active in the scene or has no UIRect. Lets tools click a
+// Where a widget is on the game's screen (Engine::screen(), in pixels, origin lower left): false when the object is not active in the scene or has no UIRect. Lets tools click a
 // button by name through the same hit test a player's tap goes through.
 bool widgetOnScreen(const GameObject& widget, Rect& out);
 
 // The one way a tap or a click presses a button, whichever front end feeds the input: at the
 // start of each frame, right after the input is read, a primary button that went down is
-// hit-tested against the buttons on the game's screen (Camera::screenWidth x screenHeight, so the
-// canvas's scaling applies) and the topmost one under it is pressed, before any component runs.
+// hit-tested against the buttons on the game's screen (Engine::screen(), so the canvas's scaling
+// applies) and the topmost one under it is pressed, before any component runs.
 // Made by the first button of an engine.
 class ButtonPresses : public EngineService {
  public:

@@ -57,6 +57,7 @@ int runBench(const std::string& dir, const std::string& name, std::ostream& out,
   }
 
   int soldiers = soldiersIn(engine);
+  const size_t frameSteps = engine.frameStepCount();
   std::vector<double> ms(static_cast<size_t>(scenario.benchFrames));
   for (double& m : ms) {
     auto start = std::chrono::steady_clock::now();
@@ -67,7 +68,7 @@ int runBench(const std::string& dir, const std::string& name, std::ostream& out,
   }
   FrameStats stats = summarise(std::move(ms));
   out << "{\"bench\": " << platform::quoteJson(name) << ", \"frames\": " << scenario.benchFrames
-      << ", \"soldiers\": " << soldiers << ", \"median_ms\": " << platform::formatFloat(static_cast<float>(stats.median))
+      << ", \"soldiers\": " << soldiers << ", \"frame_steps\": " << frameSteps << ", \"median_ms\": " << platform::formatFloat(static_cast<float>(stats.median))
       << ", \"p99_ms\": " << platform::formatFloat(static_cast<float>(stats.p99)) << "}" << std::endl;
   return 0;
 }

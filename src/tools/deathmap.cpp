@@ -15,7 +15,6 @@
 
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
-#include "platform/analytics.h"
 #include "tools/deathmap_picture.h"
 
 namespace tools {
@@ -62,8 +61,7 @@ bool RunRecord::parse(const std::string& line, RunRecord& r) {
 }
 
 RunRecord recordRun(const DeathmapOptions& options, const LevelLayout& layout, uint64_t seed) {
-  platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
-  platform::Engine engine;
+  platform::Engine engine;  // with its own recording analytics client
   engine.random().reseed(seed);
   engine.service<units::Casualties>().watch();
   PlayOptions play = options.play;
@@ -342,7 +340,6 @@ int deathmapCommand(const std::vector<std::string>& args, std::ostream& out, std
   LevelLayout layout;
   std::string title;
   try {
-    platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
     platform::Engine engine;
     PlayOptions first = o.play;
     first.maxFrames = 1;

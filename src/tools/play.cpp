@@ -50,19 +50,9 @@ int buildIndexOf(const std::string& level, const std::vector<std::string>& level
                       std::to_string(levels.size()) + ")");
     return static_cast<int>(n - 1);
   }
-  std::error_code ec;
-  const fs::path wanted = fs::weakly_canonical(level, ec);
-  for (size_t i = 0; i < levels.size(); ++i) {
-    std::error_code ec2;
-    if (!ec && fs::weakly_canonical(levels[i], ec2) == wanted && !ec2) return static_cast<int>(i);
-  }
-  throw PlayError(level + " is not one of the build's levels");
-}
-
-std::string joinErrors(const std::vector<platform::LoadError>& errors) {
-  std::string text;
-  for (const auto& e : errors) text += "\n  " + e.text();
-  return text;
+  const int index = platform::buildIndexOfFile(level, levels);
+  if (index < 0) throw PlayError(level + " is not one of the build's levels");
+  return index;
 }
 
 void loadLevel(platform::Engine& engine, const PlayOptions& options) {
@@ -73,7 +63,7 @@ void loadLevel(platform::Engine& engine, const PlayOptions& options) {
   const std::string& file = engine.buildList()[static_cast<size_t>(index)];
   std::vector<platform::LoadError> errors;
   // The level loader only reports on standard error; a refused level must stop the play.
-  if (!platform::SceneLoader(engine).checkFile(file, errors)) throw PlayError(file + " is malformed:" + joinErrors(errors));
+  if (!platform::SceneLoader(engine).checkFile(file, errors)) throw PlayError(file + " is malformed:" + platform::joinLoadErrors(errors));
   platform::installLevelLoader(engine);
   engine.loadLevel(index);
   engine.performPendingLoad();
@@ -91,6 +81,15 @@ std::vector<T*> everywhere(platform::Engine& engine) {
 
 // How long a run with --analytics waits at its end for the collector to hold every report.
 constexpr std::chrono::seconds kDeliveryWait{30};
+
+// Waits for the engine's delivering client to hand every report over, then stops it (joining its
+// delivery thread) while the engine still lives.
+void awaitDelivery(platform::Engine& engine, std::ostream& err) {
+  auto* client = dynamic_cast<ui::DeliveringAnalytics*>(&engine.analytics());
+  if (client && !client->drain(kDeliveryWait))
+    err << "phalanx-sim play: not every progress report is delivered yet; the rest stay in the event log\n";
+  engine.setAnalytics(nullptr);
+}
 
 // The level-complete panel's Next button as a player finds it: shown, and going to the next level.
 platform::UIButton* nextButton(platform::Engine& engine) {
@@ -219,8 +218,7 @@ constexpr long long kFramesToPressNext = 60LL * 20;
 int playAllCommand(PlayOptions options, std::ostream& out, std::ostream& err) {
   options.level = "1";  // the first level, numbered as the player sees it
   try {
-    platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
-    platform::Engine engine;
+    platform::Engine engine;  // with its own recording analytics client
     engine.random().reseed(options.seed);
     engine.service<platform::Input>();
     loadLevel(engine, options);
@@ -340,14 +338,16 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     options.afterFrame = [&](const platform::Engine& engine) { trace->record(engine); };
   }
   int status = 0;
-  // The game's own client, delivering with the game's settings; otherwise a recording one.
-  if (options.analytics) ui::useDeliveredEventLog(platform::makeHttpTransport());
+  // With --analytics every run of the command reports through one delivering client (one run of
+  // the game's, as the collector counts them), handed from each run's engine to the next.
+  std::unique_ptr<platform::AnalyticsClient> delivering;
   for (uint64_t seed = firstSeed;; ++seed) {
     options.seed = seed;
     if (trace) trace->begin("level " + options.level + " seed " + std::to_string(seed));
     try {
-      if (!options.analytics) platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
-      platform::Engine engine;
+      platform::Engine engine;  // its own recording analytics client, or the game's (below)
+      if (options.analytics && delivering) engine.setAnalytics(std::move(delivering));
+      else if (options.analytics) ui::useDeliveredEventLog(platform::makeHttpTransport());
       engine.random().reseed(seed);
       PlayOutcome r = playLevel(engine, options);
       for (int played = 1;; ++played) {
@@ -359,6 +359,10 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
         engine.step(options.dt);  // the load Next asked for
         r = playLoadedLevel(engine, options, true);
       }
+      // The client is the engine's: the next run takes it over, and the last one waits for its
+      // reports to be delivered before it goes with the engine.
+      if (options.analytics && seed != lastSeed) delivering = engine.releaseAnalytics();
+      else if (options.analytics) awaitDelivery(engine, err);
     } catch (const PlayError& e) {
       out.flush();
       return fail(e.what());
@@ -369,12 +373,6 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     if (seed == lastSeed) break;
   }
   out.flush();
-  if (options.analytics) {
-    auto* client = dynamic_cast<ui::DeliveringAnalytics*>(&platform::analytics());
-    if (client && !client->drain(kDeliveryWait))
-      err << "phalanx-sim play: not every progress report is delivered yet; the rest stay in the event log\n";
-    platform::setAnalytics(nullptr);  // stops and joins the delivery thread
-  }
   return status;
 }
 

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/analytics.h"
 #include "platform/input.h"
 #include "platform/scene_loader.h"
 
@@ -14,29 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string joinErrors(const std::vector<platform::LoadError>& errors) {
-  std::string text;
-  for (const auto& e : errors) text += "\n  " + e.text();
-  return text;
-}
-
-// The build index of `scene` in the build list, or -1 when it is not one of the levels.
-int buildIndexOf(const std::string& scene, const std::vector<std::string>& levels) {
-  std::error_code ec;
-  fs::path wanted = fs::weakly_canonical(scene, ec);
-  for (size_t i = 0; i < levels.size(); ++i) {
-    std::error_code ec2;
-    if (!ec && fs::weakly_canonical(levels[i], ec2) == wanted && !ec2) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 }  // namespace
 
 Session::Session(const Scenario& s, uint64_t seed) {
   engine_.random().reseed(seed);
   engine_.service<platform::Input>();  // present from the first frame, so scripted input applies
-  platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
 
   int levelIndex = -1;
   if (s.buildPath) {
@@ -45,7 +26,7 @@ Session::Session(const Scenario& s, uint64_t seed) {
       throw ScenarioError(s.file + ": build " + *s.buildPath + ": " + error);
     platform::installLevelLoader(engine_);
     if (!s.scenePath && s.inlineScene.is_null()) levelIndex = 0;
-    if (s.scenePath) levelIndex = buildIndexOf(*s.scenePath, engine_.buildList());
+    if (s.scenePath) levelIndex = platform::buildIndexOfFile(*s.scenePath, engine_.buildList());
   }
 
   std::vector<platform::LoadError> errors;
@@ -54,7 +35,7 @@ Session::Session(const Scenario& s, uint64_t seed) {
     // level loader only reports.
     const std::string& level = engine_.buildList()[static_cast<size_t>(levelIndex)];
     if (!platform::SceneLoader(engine_).checkFile(level, errors))
-      throw ScenarioError(s.file + ": scene " + level + " is malformed:" + joinErrors(errors));
+      throw ScenarioError(s.file + ": scene " + level + " is malformed:" + platform::joinLoadErrors(errors));
     engine_.loadLevel(levelIndex);
     engine_.performPendingLoad();
     return;
@@ -64,7 +45,7 @@ Session::Session(const Scenario& s, uint64_t seed) {
                         : loader.loadJson(s.inlineScene, s.file + " (inline scene)", s.baseDir, errors);
   if (!ok) {
     if (errors.empty()) errors.push_back({s.scenePath.value_or(s.file), "", "", "the scene could not be loaded"});
-    throw ScenarioError(s.file + ": scene is malformed:" + joinErrors(errors));
+    throw ScenarioError(s.file + ": scene is malformed:" + platform::joinLoadErrors(errors));
   }
 }
 

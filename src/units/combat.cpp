@@ -3,8 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "crowd/crowd_positioner.h"
-#include "crowd/target_movement.h"
 #include "platform/animation.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -50,11 +48,11 @@ float FlockBase::blowDamage(WEAPON attacker, WEAPON opponent) {
 void FlockBase::setNewEnemyTarget(platform::Ref<Transform> t) { currentEnemy = t; }
 
 void FlockBase::GetClosestEnemy() {
-  crowd::CrowdPositioner* opposing = nullptr;
+  IArmy* opposing = nullptr;
   if (isPlayer) {
-    if (targetMovement) opposing = targetMovement->getCurrentEnemyCrowdScript();
-  } else if (crowd::TargetMovement* leader = crowd::TargetMovement::instance.get()) {
-    opposing = leader->getCrowdPositioner();
+    if (targetMovement) opposing = targetMovement->armyToFight();
+  } else if (ILeader* leader = ILeader::player.get()) {
+    opposing = leader->ownArmy();
   }
   currentEnemy = nullptr;
   if (!opposing) return;
@@ -85,10 +83,10 @@ void FlockBase::fightingStep(float dt) {
   if (!currentEnemy || !currentEnemy->gameObject().activeInHierarchy()) {
     // No soldier left to fight: march on the other army's object instead.
     if (isPlayer) {
-      currentEnemy = targetMovement ? targetMovement->currentCrowdToFight : nullptr;
+      currentEnemy = targetMovement ? targetMovement->crowdToFight() : nullptr;
     } else {
-      crowd::TargetMovement* leader = crowd::TargetMovement::instance.get();
-      currentEnemy = leader ? &leader->transform() : nullptr;
+      ILeader* leader = ILeader::player.get();
+      currentEnemy = leader ? &leader->leaderPoint() : nullptr;
     }
   }
   if (!currentEnemy) return;

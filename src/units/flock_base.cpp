@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "crowd/crowd_positioner.h"
-#include "crowd/target_movement.h"
 #include "platform/animation.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -56,12 +54,12 @@ void FlockBase::onSetUp() {
   rg = gameObject().getComponent<platform::RigidBody>();
   dancingDelay = engine.random().range(0.0f, kTwoPi);
   if (!soldier) soldier = gameObject().getComponent<Soldier>();
-  if (!targetMovement) targetMovement = gameObject().getComponentInParent<crowd::TargetMovement>();
+  if (!targetMovement) targetMovement = gameObject().getComponentInParent<ILeader>();
   tf = &transform();
   platform::Transform* parent = transform().parent();
   if (compareTag("Player") && !target) {
-    crowd::TargetMovement* leader = engine.findObjectOfType<crowd::TargetMovement>();
-    target = leader ? &leader->transform() : parent;
+    ILeader* leader = engine.findObjectOfType<ILeader>();
+    target = leader ? &leader->leaderPoint() : parent;
   } else {
     target = parent;
   }
@@ -70,7 +68,7 @@ void FlockBase::onSetUp() {
     startIdle(*animator, engine.random());
     animator->setFloat("AnimationVelocity", engine.random().range(2.0f, 4.0f));
   }
-  if (!crowdPositioner) crowdPositioner = gameObject().getComponentInParent<crowd::CrowdPositioner>();
+  if (!crowdPositioner) crowdPositioner = gameObject().getComponentInParent<IArmy>();
   isPlayer = compareTag("Player");
   if (target) {
     const Vector3 here = transform().position();
@@ -109,7 +107,7 @@ void FlockBase::onFrame() {
 
 Vector3 FlockBase::restingFacing() const {
   if (!isPlayer) return Vector3(0, 0, -1);
-  const float lean = targetMovement ? targetMovement->joystickHorizontal : 0.0f;
+  const float lean = targetMovement ? targetMovement->horizontalLean() : 0.0f;
   return (Vector3::forward() + Vector3::right() * lean).normalized();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/assets.h"
 #include "platform/object.h"
 #include "units/casualties.h"
+#include "units/army_link.h"
 #include "units/flock_unit_state.h"
 #include "units/weapon_animator_overrides.h"
 
@@ -20,10 +21,6 @@ class RigidBody;
 class SkinnedMeshRenderer;
 }  // namespace platform
 
-namespace crowd {
-class CrowdPositioner;
-class TargetMovement;
-}  // namespace crowd
 
 namespace units {
 
@@ -62,10 +59,10 @@ class FlockBase : public platform::Component {
   platform::Ref<platform::Transform> arrow;  // drawn on the bow; rests at kArrowRest
   platform::Ref<platform::GameObject> arrowDamage;
   int32_t arrowAmmunition = 2;
-  platform::Ref<crowd::TargetMovement> targetMovement;
+  platform::Ref<ILeader> targetMovement;
   float timeCurrentAttack = 0;
   bool isPlayer = false;
-  platform::Ref<crowd::CrowdPositioner> crowdPositioner;
+  platform::Ref<IArmy> crowdPositioner;
   float life = 2;
   std::vector<platform::MaterialRef> lifeMaterials;  // body colours by life band
   platform::Ref<platform::SkinnedMeshRenderer> meshRenderer;

@@ -1,5 +1,4 @@
 // A soldier's life: the one damage operation of the game, death, and the body colour by life.
-#include "crowd/crowd_positioner.h"
 #include "platform/rendering.h"
 #include "units/flock_base.h"
 #include "units/soldier.h"
@@ -23,7 +22,7 @@ void FlockBase::getDamaged(float d) { getDamagedBy(d, DeathCause::fight); }
 
 void FlockBase::getDamagedBy(float d, DeathCause cause) {
   life -= d;
-  crowd::CrowdPositioner* army = crowdPositioner.get();
+  IArmy* army = crowdPositioner.get();
   if (army) {
     const platform::Transform& t = transform();
     army->playHitSparkAt(t.position() + t.forward() + platform::Vector3::up());

@@ -1,7 +1,5 @@
 #include "units/register_types.h"
 
-#include "crowd/crowd_positioner.h"
-#include "crowd/target_movement.h"
 #include "platform/animation.h"
 #include "platform/effects.h"
 #include "platform/physics.h"
@@ -89,6 +87,7 @@ void registerSoldier() {
 }  // namespace
 
 void registerUnitsTypes() {
+  registerArmyLinkFields();
   static bool done = false;
   if (done) return;
   done = true;

@@ -14,7 +14,6 @@
 
 #include "game/register_types.h"
 #include "game/state_hash.h"
-#include "platform/analytics.h"
 #include "tools/play.h"
 #include "tools/trace.h"
 #include "units/flock_base.h"
@@ -27,7 +26,6 @@ const fs::path kRoot = fs::path(PHALANX_TEST_DATA) / "..";
 
 std::vector<std::string> playHashes(int level) {
   game::registerAllTypes();
-  platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
   platform::Engine engine;
   tools::PlayOptions options;
   options.level = std::to_string(level);
@@ -77,7 +75,6 @@ INSTANTIATE_TEST_SUITE_P(EveryLevel, DeterminismGuard, ::testing::Values(1, 2, 3
 // The hash sees one soldier's field and one object's pose, and nothing that is not state.
 TEST(StateHash, SeesASoldierFieldAndAPose) {
   game::registerAllTypes();
-  platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
   platform::Engine engine;
   tools::PlayOptions options;
   options.level = "1";
@@ -104,7 +101,6 @@ TEST(StateHash, SeesASoldierFieldAndAPose) {
 // The trace lists a soldier's whole state the first time, and afterwards only what moved.
 TEST(SoldierTrace, FirstLineWholeThenOnlyChanges) {
   game::registerAllTypes();
-  platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
   const fs::path file = fs::path(::testing::TempDir()) / "level0.trace";
   {
     tools::SoldierTrace trace(file.string());

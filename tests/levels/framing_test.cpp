@@ -46,12 +46,12 @@ class Framing : public ::testing::TestWithParam<int> {};
 TEST_P(Framing, TheArmyAndWhatItMeetsStayInViewOnEveryScreenShape) {
   const int level = GetParam();
   game::registerAllTypes();
-  platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
   platform::Engine engine;
+  engine.setAnalytics(std::make_unique<platform::RecordingAnalytics>());
   tools::PlayOptions options;
   options.level = std::to_string(level);
   options.build = (fs::path(PHALANX_TEST_DATA) / ".." / "levels" / "build.json").string();
-  const float savedW = platform::Camera::screenWidth, savedH = platform::Camera::screenHeight;
+  const platform::ScreenSize saved = engine.screen();
   std::vector<std::string> misses;
   long long frame = 0, climbFrom = -1;
   options.afterFrame = [&](const platform::Engine&) {
@@ -81,8 +81,7 @@ TEST_P(Framing, TheArmyAndWhatItMeetsStayInViewOnEveryScreenShape) {
     if (climb && climb->enteringTower && climbFrom < 0) climbFrom = frame;
     if (climbFrom >= 0 && frame - climbFrom >= kCameraRise) points.push_back({"the tower's top", kTowerTop});
     for (const Shape& shape : kShapes) {
-      platform::Camera::screenWidth = shape.width;
-      platform::Camera::screenHeight = shape.height;
+      engine.screen() = {shape.width, shape.height};
       std::ostringstream where;
       where << "level " << level << ", frame " << frame << ", " << shape.name << ": ";
       for (const auto& [what, p] : points)
@@ -100,8 +99,7 @@ TEST_P(Framing, TheArmyAndWhatItMeetsStayInViewOnEveryScreenShape) {
         misses.push_back(where.str() + std::to_string(soldiers.size() - seen) + " of " + std::to_string(soldiers.size()) +
                          " soldiers are off the picture");
     }
-    platform::Camera::screenWidth = savedW;
-    platform::Camera::screenHeight = savedH;
+    engine.screen() = saved;
   };
   const tools::PlayOutcome outcome = tools::playLevel(engine, options);
   EXPECT_EQ(outcome.result, tools::PlayResult::complete);

@@ -150,9 +150,9 @@ TEST_F(LevelFiles, EveryLevelHoldsTheManagerAndTheGameKeepsOne) {
     SCOPED_TRACE("started at build index " + std::to_string(start));
     auto recording = std::make_unique<platform::RecordingAnalytics>();
     platform::RecordingAnalytics* analytics = recording.get();
-    platform::setAnalytics(std::move(recording));
     ui::Manager::instance = nullptr;
     platform::Engine engine;
+    engine.setAnalytics(std::move(recording));
     startAt(engine, levels, start);
     const platform::Ref<ui::Manager> manager = ui::Manager::instance;
     ASSERT_TRUE(manager);
@@ -172,7 +172,6 @@ TEST_F(LevelFiles, EveryLevelHoldsTheManagerAndTheGameKeepsOne) {
     EXPECT_EQ(ui::Manager::instance.get(), manager.get());
     EXPECT_EQ(engine.findObjectsOfType<ui::Manager>().size(), 1u);
   }
-  platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
 }
 
 // The window app without --level and the page without ?level= set the flag: the first level opens

@@ -15,15 +15,7 @@ namespace {
 
 class RenderingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    detail::registerRenderingTypes();
-    savedW = Camera::screenWidth;
-    savedH = Camera::screenHeight;
-  }
-  void TearDown() override {
-    Camera::screenWidth = savedW;
-    Camera::screenHeight = savedH;
-  }
+  void SetUp() override { detail::registerRenderingTypes(); }
   Camera& camera(const char* name, const char* tag = "MainCamera") {
     GameObject& go = engine.createObject(name);
     go.setTag(tag);
@@ -31,7 +23,6 @@ class RenderingTest : public ::testing::Test {
   }
   std::vector<std::string> problems(const Component& c) { return platform::test_support::checkProblems(c); }
   Engine engine;
-  float savedW = 0, savedH = 0;
 };
 
 void expectNear(const Vector3& got, const Vector3& want, float tol = 1e-4f) {
@@ -49,8 +40,7 @@ TEST_F(RenderingTest, ViewportToWorldForAKnownCamera) {
   cam.transform().setPosition({1, 2, 3});
   cam.transform().setEulerAngles({0, 90, 0});
   cam.fieldOfView = 90;
-  Camera::screenWidth = 2000;
-  Camera::screenHeight = 1000;
+  engine.screen() = {2000, 1000};
   struct Case {
     Vector3 viewport, world;
   };
@@ -74,11 +64,18 @@ TEST_F(RenderingTest, ConversionsRoundTripOnATiltedCameraInBothOrientations) {
   cam.transform().setEulerAngles({35, -20, 0});
   cam.fieldOfView = 40;
   for (auto [w, h] : {std::pair{1080.0f, 1920.0f}, std::pair{1920.0f, 1080.0f}}) {
-    Camera::screenWidth = w;
-    Camera::screenHeight = h;
+    engine.screen() = {w, h};
     for (Vector3 v : {Vector3{0.1f, 0.9f, 10}, Vector3{0.5f, 0.86f, 5}, Vector3{1.2f, -0.3f, 30}})
       expectNear(cam.worldToViewportPoint(cam.viewportToWorldPoint(v)), v, 1e-3f);
   }
+  // The size belongs to the engine: a second one starts from the phone screen, and the first
+  // keeps its own.
+  {
+    Engine scratch;
+    EXPECT_EQ(scratch.screen().width, 1080.0f);
+    EXPECT_EQ(scratch.screen().height, 1920.0f);
+  }
+  EXPECT_EQ(engine.screen().width, 1920.0f);
   // A point beside the lens has no screen place; it must still read as numbers.
   Vector3 onPlane = cam.worldToViewportPoint(cam.transform().position() + cam.transform().right());
   EXPECT_TRUE(std::isfinite(onPlane.x) && std::isfinite(onPlane.y));

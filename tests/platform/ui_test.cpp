@@ -166,9 +166,7 @@ TEST_F(UiTest, TopmostCanvasTakesThePressFirst) {
 TEST_F(UiTest, TheFramesPressGoesToTheButtonUnderIt) {
   // Authored for 1080 x 1920; the game's screen is a landscape 1280 x 720 here, so the canvas
   // scales its 200 x 100 lower-right button by 720 / 1080.
-  const float savedW = Camera::screenWidth, savedH = Camera::screenHeight;
-  Camera::screenWidth = 1280;
-  Camera::screenHeight = 720;
+  engine.screen() = {1280, 720};
   Counter& counter = engine.createObject("Target").addComponent<Counter>();
   CounterWatcher& watcher = engine.createObject("Watcher").addComponent<CounterWatcher>();
   watcher.counter = &counter;
@@ -208,8 +206,6 @@ TEST_F(UiTest, TheFramesPressGoesToTheButtonUnderIt) {
   EXPECT_EQ(counter.total, 3);
   frame();
   EXPECT_EQ(presses.lastPressed(), nullptr);
-  Camera::screenWidth = savedW;
-  Camera::screenHeight = savedH;
 }
 
 TEST_F(UiTest, NestedRectsFollowTheirParentAndTheBarFill) {

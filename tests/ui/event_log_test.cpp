@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine.h"
 #include "ui/event_delivery.h"
 #include "ui/event_log.h"
 #include "ui/event_log_analytics.h"
@@ -329,6 +330,7 @@ TEST_F(EventLog, WithoutADataFolderTheGameSaysEventsStayInMemory) {
   ::unsetenv("XDG_DATA_HOME");
   ::setenv("HOME", "relative/home", 1);
   ::testing::internal::CaptureStderr();
+  platform::Engine engine;  // the client is the engine's
   ui::useDeliveredEventLog(nullptr);
   for (int i = 0; i < 3; ++i) platform::analytics().sendProgressionEvent(ProgressionStatus::Complete, "Level: 1");
   const std::vector<platform::ProgressionEvent> kept = platform::analytics().sentEvents();

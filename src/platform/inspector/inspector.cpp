@@ -102,7 +102,7 @@ void Inspector::pick(Engine& engine, float px, float py) {
     if (!drawn) return true;
     const Vector3 v = camera->worldToViewportPoint(go.transform().position());
     if (v.z <= 0) return true;
-    const float d = std::hypot(v.x * Camera::screenWidth - px, v.y * Camera::screenHeight - py);
+    const float d = std::hypot(v.x * engine.screen().width - px, v.y * engine.screen().height - py);
     if (d < bestDistance - 1e-3f || (std::fabs(d - bestDistance) < 1e-3f && v.z < bestDepth)) {
       best = &go;
       bestDistance = d;

@@ -1,0 +1,23 @@
+#include "units/army_link.h"
+
+#include <functional>
+
+#include "platform/engine.h"
+
+namespace units {
+
+IArmy::~IArmy() = default;
+ILeader::~ILeader() = default;
+
+platform::Ref<ILeader> ILeader::player;
+
+void registerArmyLinkFields() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  platform::registerStaticField(
+      []() -> std::function<void()> { return [saved = ILeader::player] { ILeader::player = saved; }; },
+      [] { ILeader::player = nullptr; });
+}
+
+}  // namespace units
