@@ -99,12 +99,20 @@ async function sendFile(req, res, file, headers, size) {
   }
 }
 
+// Cache folders of servers still open: a process that exits without closing one (a test that
+// ends, a crash of the page's tool) leaves no folder behind either.
+const openCaches = new Set();
+process.on('exit', () => {
+  for (const folder of openCaches) rmSync(folder, { recursive: true, force: true });
+});
+
 // Starts serving `folder`; resolves to the server once it listens (port 0 picks a free one).
 // `server.compressedAhead` settles when the folder's files have been compressed once, into
 // `server.cacheFolder`.
 export async function serve(folder, port = 0) {
   const root = await fs.realpath(folder);
   const cacheFolder = await fs.mkdtemp(path.join(os.tmpdir(), 'phalanx-serve-web-'));
+  openCaches.add(cacheFolder);
   const gzipped = new GzipCache(cacheFolder);
   const server = createServer(async (req, res) => {
     if (req.method !== 'GET' && req.method !== 'HEAD') {
@@ -134,7 +142,10 @@ export async function serve(folder, port = 0) {
       else res.destroy();
     }
   });
-  server.on('close', () => rmSync(cacheFolder, { recursive: true, force: true }));
+  server.on('close', () => {
+    rmSync(cacheFolder, { recursive: true, force: true });
+    openCaches.delete(cacheFolder);
+  });
   await new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', resolve);

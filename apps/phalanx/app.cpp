@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/effects.h"
 #include "platform/input.h"
 #include "platform/rendering.h"
 #include "platform/scene_loader.h"
@@ -93,6 +94,10 @@ bool App::start(const Options& options, std::string& error) {
   // screen size the window will have.
   engine_.screen() = {static_cast<float>(options_.width), static_cast<float>(options_.height)};
   if (!loadScene(engine_, options_, error)) return false;
+  // The sound setting the player chose last time.
+  settingsPath_ = defaultSettingsPath();
+  loadSettings(settingsPath_, settings_);
+  engine_.service<platform::SoundSettings>().muted = settings_.muted;
   // Measured runs go as fast as they can; play follows the display.
   if (!window_.open(options_.width, options_.height, "Phalanx", options_.frames == 0, error)) return false;
   std::string fontError;
@@ -102,6 +107,15 @@ bool App::start(const Options& options, std::string& error) {
   engine_.drawHook = [this] {
     if (drawStep_) draw(engine_.time().frameTime);
   };
+  if (!options_.soundLog.empty()) {
+    soundLog_ = std::fopen(options_.soundLog.c_str(), "w");
+    if (!soundLog_) return error = "cannot write the sound log " + options_.soundLog, false;
+    std::fprintf(soundLog_, "{\"muted\": %s}\n", settings_.muted ? "true" : "false");
+    audio_.onVoiceStarted = [this](const std::string& clip) {
+      std::fprintf(soundLog_, "{\"frame\": %lld, \"time\": %.3f, \"clip\": \"%s\"}\n", frame_,
+                   engine_.time().unscaledTime, clip.c_str());
+    };
+  }
   if (!options_.scene.empty()) loadScenesAsLevels();
   if (options_.watch) startWatching();
 #ifdef PHALANX_INSPECTOR
@@ -111,6 +125,10 @@ bool App::start(const Options& options, std::string& error) {
   inspector_.setOpen(options_.inspect);
 #endif
   return true;
+}
+
+App::~App() {
+  if (soundLog_) std::fclose(soundLog_);
 }
 
 void App::loadScenesAsLevels() {
@@ -247,6 +265,13 @@ void App::frame(double seconds) {
     draw(0);  // paused: the same scene, with the inspector over it
   }
   audio_.update(engine_);
+  if (const bool muted = engine_.service<platform::SoundSettings>().muted; muted != settings_.muted) {
+    settings_.muted = muted;
+    if (!saveSettings(settingsPath_, settings_))
+      std::fprintf(stderr, "phalanx: cannot write the preferences file %s\n", settingsPath_.c_str());
+    else if (onSettingsSaved)
+      onSettingsSaved();
+  }
   window_.swapBuffers();
   stats_.frame.add(msSince(start));
   ++frame_;

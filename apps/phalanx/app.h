@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "platform/inspector/inspector.h"
 #endif
 #include "options.h"
+#include "settings.h"
 #include "platform/audio/audio.h"
 #include "platform/engine.h"
 #include "platform/gl/draw_list.h"
@@ -47,6 +50,9 @@ class App {
  public:
   // Keeps frame times for measured runs (all of them) or a rolling window of `statsCapacity`.
   explicit App(size_t statsCapacity = 0) : stats_(statsCapacity) {}
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
   // Loads the level (or scene), opens the window and starts the renderer; false with a reason.
   bool start(const Options& options, std::string& error);
@@ -62,6 +68,8 @@ class App {
   void frame(double seconds);
   static constexpr float kStep = 1.0f / 60.0f;
   static constexpr int kMaxSteps = 20;
+  // Called after the settings file was written (the page then saves its storage).
+  std::function<void()> onSettingsSaved;
   // The frame about to run keeps its pixels (RGBA rows from the top) for keptPixels().
   void keepNextFrame() { keepPixels_ = true; }
   const std::vector<uint8_t>& keptPixels() const { return pixels_; }
@@ -118,6 +126,9 @@ class App {
   double owed_ = 0;  // real seconds not yet stepped
   bool drawStep_ = true;  // the engine's step about to run is drawn
   FrameStats stats_;
+  std::FILE* soundLog_ = nullptr;
+  std::string settingsPath_;
+  Settings settings_;
 };
 
 }  // namespace phalanx_app

@@ -7,13 +7,13 @@ namespace phalanx_app {
 
 const char* const kUsage =
     "usage: phalanx [--level N] [--scene FILE] [--watch] [--inspect] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
-    "               [--size WxH] [--speed N] [--report] [--help]\n";
+    "               [--size WxH] [--speed N] [--report] [--sound-log FILE] [--help]\n";
 
 const char* const kHelp =
     "phalanx: steer an army of soldiers through gates, traps and enemy armies to the finale.\n"
     "\n"
     "usage: phalanx [--level N] [--scene FILE] [--watch] [--inspect] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
-    "               [--size WxH] [--speed N] [--report] [--help]\n"
+    "               [--size WxH] [--speed N] [--report] [--sound-log FILE] [--help]\n"
     "\n"
     "  --level N          start at level N, 1 to 5 (default 1)\n"
     "  --scene FILE       show one scene file instead of the levels\n"
@@ -27,6 +27,7 @@ const char* const kHelp =
     "  --speed N          play N times faster than real time (1 to 16), the same game\n"
     "  --report           print what the player sees as one JSON line each time the level, the\n"
     "                     panel or the pause changes (for tests)\n"
+    "  --sound-log FILE   write one JSON line per sound started\n"
     "  --help             this text\n"
     "\n"
     "Controls: click or press an arrow key to start; drag with the mouse, or hold the left/right\n"
@@ -95,6 +96,9 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.screenshot = v;
       if (o.screenshot.size() < 5 || o.screenshot.substr(o.screenshot.size() - 4) != ".png")
         return error = "--screenshot takes a file name ending in .png", false;
+    } else if (a == "--sound-log") {
+      if (!value(v)) return false;
+      o.soundLog = v;
     } else if (a == "--size") {
       if (!value(v)) return false;
       const std::string s = v;

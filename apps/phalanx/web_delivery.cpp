@@ -10,7 +10,7 @@ EM_JS(void, phalanx_post_batch, (const char* url, const char* key, const char* b
   var u = UTF8ToString(url), k = UTF8ToString(key), b = UTF8ToString(body);
   Module.phalanxBeacon = {url: u, body: UTF8ToString(beaconBody)};
   Module.phalanxAnswer = null;
-  var failed = function (e) { Module.phalanxAnswer = {status: 0, body: '', error: String(e)}; };
+  var failed = function (e) { Module.phalanxAnswer = {status: 0, body: "", error: String(e)}; };
   try {
     // keepalive lets the request outlive the page, within the browser's 64 KB for such requests.
     fetch(u, {method: 'POST', keepalive: b.length < 60000, credentials: 'omit', cache: 'no-store',
@@ -26,11 +26,11 @@ EM_JS(void, phalanx_post_batch, (const char* url, const char* key, const char* b
 EM_JS(int, phalanx_answer_status, (), { return Module.phalanxAnswer ? Module.phalanxAnswer.status : -1; });
 EM_JS(int, phalanx_answer_size, (), {
   var a = Module.phalanxAnswer;
-  return a ? lengthBytesUTF8(a.status ? a.body : a.error || '') + 1 : 0;
+  return a ? lengthBytesUTF8(a.status ? a.body : a.error || "") + 1 : 0;
 });
 EM_JS(void, phalanx_take_answer, (char* out, int size), {
   var a = Module.phalanxAnswer;
-  stringToUTF8(a.status ? a.body : a.error || '', out, size);
+  stringToUTF8(a.status ? a.body : a.error || "", out, size);
   Module.phalanxAnswer = null;
 });
 EM_JS(void, phalanx_forget_beacon, (), { Module.phalanxBeacon = null; });

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   // The page's ?bot plays from the first tap, which also lets the sound start.
   app->botWaitsForTouch();
   if (!app->start(o, error)) return fail(error);
+  app->onSettingsSaved = phalanx_app::saveStorage;
   // The sound context is made now and resumed by the first tap (see the audio backend), since
   // only a resume inside the tap's own event handler counts on phones.
   app->startSound();

@@ -16,8 +16,8 @@ EM_JS(void, phalanx_save_storage, (), {
 
 // The text of the page's settings.json, fetched before the game started (web/pre.js); empty when
 // there was none.
-EM_JS(int, phalanx_settings_size, (), { return lengthBytesUTF8(Module.phalanxSettings || '') + 1; });
-EM_JS(void, phalanx_copy_settings, (char* out, int size), { stringToUTF8(Module.phalanxSettings || '', out, size); });
+EM_JS(int, phalanx_settings_size, (), { return lengthBytesUTF8(Module.phalanxSettings || "") + 1; });
+EM_JS(void, phalanx_copy_settings, (char* out, int size), { stringToUTF8(Module.phalanxSettings || "", out, size); });
 
 namespace phalanx_app {
 
@@ -31,6 +31,8 @@ void SavedAnalytics::sendProgressionEvent(platform::ProgressionStatus status, co
   phalanx_save_storage();
   if (delivery_) delivery_->notify();
 }
+
+void saveStorage() { phalanx_save_storage(); }
 
 SavedAnalytics& useSavedEventLog() {
   std::string text(static_cast<size_t>(phalanx_settings_size()), '\0');

@@ -31,5 +31,7 @@ class SavedAnalytics : public platform::AnalyticsClient {
 // Makes the game's event log, saved as above and delivered by the page's settings, the process's
 // client; returns it for its per-frame tick (it lives as long as the page).
 SavedAnalytics& useSavedEventLog();
+// Has the page save its storage folders now (after the player's preferences changed).
+void saveStorage();
 
 }  // namespace phalanx_app

@@ -1,6 +1,7 @@
 #include "finale/wall_end_level.h"
 
 #include "finale/go_to_ariete.h"
+#include "platform/effects.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -35,6 +36,8 @@ void WallEndLevel::onTriggerEntry(platform::Collider& other) {
       break;
     }
     if (amountTxt) amountTxt->setEnabled(true);
+    // The breach is heard when the wall carries a sound for it.
+    if (auto* audio = gameObject().getComponent<platform::AudioSource>()) audio->play();
   }
   ram->arieteCont -= 1;
   if (front) engine.destroy(*front);

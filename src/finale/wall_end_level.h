@@ -1,6 +1,6 @@
 // A wall in a walled level. Every strike of the carried ram costs the ram its front section and
-// the wall one point of resistance; at 0 the wall stops reacting, its doors swing open and its
-// label flashes for a moment.
+// the wall one point of resistance; at 0 the wall stops reacting, its doors swing open, its
+// label flashes for a moment and its audio source, if it has one, plays.
 #pragma once
 
 #include <cstdint>

@@ -39,12 +39,13 @@ const std::vector<ParticlePreset>& presetTable() {
 }
 
 const std::vector<std::string>& clipNames() {
-  static const std::vector<std::string> names = {"hit", "death", "gate", "coin", "wallBreak", "levelComplete", "lose"};
+  static const std::vector<std::string> names = {"hit",     "death",     "gate",          "coin", "equip",
+                                                 "wallHit", "wallBreak", "levelComplete", "lose"};
   return names;
 }
 
 // Bits of ParticleEffect::levelSet_, one per ParticleParams member.
-enum ParamBit { kColor, kLifetime, kSpeed, kSize, kGravity, kBurst, kRate, kDuration };
+enum ParamBit { kColor, kLifetime, kSpeed, kSize, kGravity, kBurst, kRate, kDuration, kShake };
 
 // Emission is counted in whole particles; a huge rate must not overflow the count.
 constexpr int kMaxEmitPerCall = 100000;
@@ -82,6 +83,7 @@ bool ParticleEffect::setPreset(const std::string& name) {
   take(&ParticleParams::burst, kBurst);
   take(&ParticleParams::rate, kRate);
   take(&ParticleParams::duration, kDuration);
+  take(&ParticleParams::shake, kShake);
   return true;
 }
 
@@ -90,13 +92,24 @@ void ParticleEffect::play() {
   playedFor_ = 0;
   rateCarry_ = 0;
   ++playCount_;
-  emit(params.burst);
+  add(params.burst);
+  cueSound();
 }
 
 void ParticleEffect::stop() { playing_ = false; }
 
 void ParticleEffect::emit(int count) {
+  add(count);
+  if (count > 0) cueSound();
+}
+
+void ParticleEffect::add(int count) {
   if (count > 0) emitted_ += std::min(count, kMaxEmitPerCall);
+}
+
+void ParticleEffect::cueSound() {
+  for (AudioSource* source : gameObject().getComponents<AudioSource>())
+    if (source->playWithEffect) source->play();
 }
 
 void ParticleEffect::onActivate() {
@@ -113,7 +126,7 @@ void ParticleEffect::onFrame() {
     rateCarry_ += params.rate * dt;
     float whole = std::floor(std::min(rateCarry_, static_cast<float>(kMaxEmitPerCall)));
     rateCarry_ -= whole;
-    emit(static_cast<int>(whole));
+    add(static_cast<int>(whole));
   }
   if (params.duration > 0.0f && playedFor_ >= params.duration) playing_ = false;
 }
@@ -128,6 +141,15 @@ bool isAudioClip(const std::string& name) {
 std::vector<std::string> audioClipNames() { return clipNames(); }
 
 void AudioSource::play() { ++playCount_; }
+
+void SoundToggle::Toggle() {
+  SoundSettings& settings = Engine::current().service<SoundSettings>();
+  settings.muted = !settings.muted;
+}
+
+void AudioSource::onActivate() {
+  if (playOnActivate) play();
+}
 
 // ---------------------------------------------------------------- registration
 
@@ -157,6 +179,7 @@ struct ParticleEffectFields {
     param(b, "burst", &ParticleParams::burst, kBurst);
     param(b, "rate", &ParticleParams::rate, kRate);
     param(b, "duration", &ParticleParams::duration, kDuration);
+    param(b, "shake", &ParticleParams::shake, kShake);
     b.field("playOnActivate", &ParticleEffect::playOnActivate)
         .readOnly<bool>("isPlaying", &ParticleEffect::isPlaying)
         .readOnly<int>("playCount", &ParticleEffect::playCount)
@@ -173,6 +196,7 @@ struct ParticleEffectFields {
           if (!(q.rate >= 0.0f && q.rate <= static_cast<float>(kMaxEmitPerCall)))
             p.add("rate", "must be from 0 to " + std::to_string(kMaxEmitPerCall));
           if (!(q.duration >= 0.0f)) p.add("duration", "must be 0 or more");
+          if (!(q.shake >= 0.0f && q.shake <= 5.0f)) p.add("shake", "must be from 0 to 5");
           if (!std::isfinite(q.speed)) p.add("speed", "must be a finite number");
           if (!std::isfinite(q.gravity)) p.add("gravity", "must be a finite number");
         });
@@ -188,6 +212,8 @@ void detail::registerEffectTypes() {
       .add<AudioSource>("AudioSource")
       .field("clip", &AudioSource::clip)
       .field("volume", &AudioSource::volume)
+      .field("playOnActivate", &AudioSource::playOnActivate)
+      .field("playWithEffect", &AudioSource::playWithEffect)
       .readOnly<int>("playCount", &AudioSource::playCount)
       .op("play", &AudioSource::play)
       .check([](const AudioSource& a, Problems& p) {
@@ -195,6 +221,7 @@ void detail::registerEffectTypes() {
           p.add("clip", detail::unknownBuiltinName("sound clip", a.clip, audioClipNames()).what());
         if (!(a.volume >= 0.0f && a.volume <= 1.0f)) p.add("volume", "must be from 0 to 1");
       });
+  registry().add<SoundToggle>("SoundToggle").op("Toggle", &SoundToggle::Toggle);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/assets.h"
+#include "platform/engine.h"
 #include "platform/object.h"
 
 namespace platform {
@@ -20,6 +21,7 @@ struct ParticleParams {
   int burst = 20;         // particles emitted at once by play()
   float rate = 0.0f;      // particles per second while playing (trails)
   float duration = 0.0f;  // seconds an effect plays before it stops by itself; 0: until stop()
+  float shake = 0.0f;     // units the drawn view shakes when the effect plays or emits (a wall strike)
 };
 
 struct ParticlePreset {
@@ -60,7 +62,9 @@ class ParticleEffect : public Component {
   void onFrame() override;
 
  private:
-  friend struct ParticleEffectFields;  // registers the parameters, marking those a level sets
+  friend struct ParticleEffectFields;
+  void add(int count);
+  void cueSound();  // registers the parameters, marking those a level sets
   std::string preset_;
   unsigned levelSet_ = 0;  // one bit per ParticleParams member, in declaration order
   bool playing_ = false;
@@ -70,8 +74,8 @@ class ParticleEffect : public Component {
   long long emitted_ = 0;
 };
 
-// Built-in sound clips by name ("hit", "death", "gate", "coin", "wallBreak", "levelComplete",
-// "lose"); false for any other name.
+// Built-in sound clips by name ("hit", "death", "gate", "coin", "equip", "wallHit", "wallBreak",
+// "levelComplete", "lose"); false for any other name.
 bool isAudioClip(const std::string& name);
 std::vector<std::string> audioClipNames();
 
@@ -80,12 +84,36 @@ class AudioSource : public Component {
  public:
   std::string clip;  // a built-in clip name; empty: silent
   float volume = 1.0f;
+  // Plays each time its object becomes active (a panel that appears).
+  bool playOnActivate = false;
+  // Plays whenever a particle effect on its object plays or is asked to emit (not the steady
+  // emission of a trail), so an event's sound comes with its effect.
+  bool playWithEffect = false;
 
   void play();
   int playCount() const { return playCount_; }
 
+ protected:
+  void onActivate() override;
+
  private:
   int playCount_ = 0;
+};
+
+// The player's sound setting, for the whole run (it outlives level loads). The window app and the
+// page remember it between runs; the sound backend follows it.
+class SoundSettings : public EngineService {
+ public:
+  explicit SoundSettings(Engine&) {}
+  bool muted = false;
+};
+
+// The target of a mute button: its operation "Toggle" mutes or unmutes the game. A button image
+// whose sprite's name contains "sound" shows a speaker, crossed out while muted.
+class SoundToggle : public Component {
+  PHALANX_COMPONENT(SoundToggle)
+ public:
+  void Toggle();
 };
 
 }  // namespace platform

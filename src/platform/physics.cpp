@@ -513,8 +513,11 @@ void detail::registerPhysicsTypes() {
       .field("isTrigger", &Collider::isTrigger)
       .check([](const Collider& c, Problems& p) {
         if (!(c.size.x >= 0 && c.size.y >= 0 && c.size.z >= 0)) p.add("size", "must not be negative");
-        if (!(c.radius >= 0)) p.add("radius", "must not be negative");
-        if (!(c.height >= 0)) p.add("height", "must not be negative");
+        // Sizes of a level, as its vectors are (registry.h).
+        if (!(c.radius >= 0 && c.radius <= kMaxCoordinate))
+          p.add("radius", c.radius < 0 ? "must not be negative" : "must be at most 100000 (the size of a level)");
+        if (!(c.height >= 0 && c.height <= kMaxCoordinate))
+          p.add("height", c.height < 0 ? "must not be negative" : "must be at most 100000 (the size of a level)");
       });
   registry()
       .add<RigidBody>("RigidBody")

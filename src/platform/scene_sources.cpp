@@ -1,11 +1,11 @@
 #include "platform/scene_sources.h"
 
-#include "platform/json_input.h"
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <set>
+
+#include "platform/json_input.h"
 
 namespace platform::scene {
 
@@ -108,7 +108,10 @@ class Gatherer {
   }
 
   void enter(const std::string& identity) { open_.push_back(identity); }
+  bool failed() const { return failed_; }
 
+ private:
+  // `identity` is a resolved path (no links, no ".."), so a prefix test is enough.
   bool insideRoots(const std::string& identity) const {
     for (const std::string& root : roots_)
       if (identity.size() > root.size() && identity.compare(0, root.size(), root) == 0 &&
@@ -116,9 +119,7 @@ class Gatherer {
         return true;
     return false;
   }
-  bool failed() const { return failed_; }
 
- private:
   void error(const SourceFile& file, std::string field, std::string message) {
     errors_.push_back({file.name, "", std::move(field), std::move(message)});
   }
@@ -166,7 +167,8 @@ class Gatherer {
       source->dir = dirOf(path);
       std::string text, reason;
       bool notFound = false;
-      if (!readTextFile(path, kMaxFileBytes, text, reason, &notFound)) {
+      // The resolved path is read, the one just found inside the allowed folders.
+      if (!readTextFile(identity, kMaxFileBytes, text, reason, &notFound)) {
         error(file, "include",
               notFound ? "included file " + quotedName(relative) + " not found (looked for " + printable(path) + ")"
                        : "included file " + quotedName(relative) + " (" + printable(path) + "): " + reason);

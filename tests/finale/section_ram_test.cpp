@@ -8,6 +8,7 @@
 #include "finale/move_obj.h"
 #include "finale/wall_end_level.h"
 #include "finale_fixture.h"
+#include "platform/effects.h"
 #include "platform/ui.h"
 
 namespace finale_test {
@@ -138,10 +139,13 @@ TEST_F(SectionRam, AWallOfThreeBreaksAgainstFiveSections) {
   build(7);
   enter(*ram_, army_->gameObject());
   WallEndLevel& w = wall(3);
+  auto& breach = w.gameObject().addComponent<platform::AudioSource>();
   strike(w, 2);
   EXPECT_TRUE(w.getComponent<Collider>()->enabled());
   EXPECT_FALSE(w.amountTxt->enabled());
+  EXPECT_EQ(breach.playCount(), 0);  // heard only as the wall gives way
   strike(w, 1);
+  EXPECT_EQ(breach.playCount(), 1);
   EXPECT_EQ(w.resistance, 0);
   EXPECT_FALSE(w.getComponent<Collider>()->enabled());
   EXPECT_TRUE(w.amountTxt->enabled());

@@ -4,6 +4,7 @@
 // update the kept values only on purpose (the failure prints the new entry), saying why in the
 // commit message.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -101,7 +102,8 @@ TEST(StateHash, SeesASoldierFieldAndAPose) {
 // The trace lists a soldier's whole state the first time, and afterwards only what moved.
 TEST(SoldierTrace, FirstLineWholeThenOnlyChanges) {
   game::registerAllTypes();
-  const fs::path file = fs::path(::testing::TempDir()) / "level0.trace";
+  // A name of this process's own: test runs side by side share the temporary folder.
+  const fs::path file = fs::path(::testing::TempDir()) / ("level0-" + std::to_string(::getpid()) + ".trace");
   {
     tools::SoldierTrace trace(file.string());
     trace.begin("level 0");
@@ -116,6 +118,7 @@ TEST(SoldierTrace, FirstLineWholeThenOnlyChanges) {
   std::ifstream in(file);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
+  fs::remove(file);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "# level 0");
   EXPECT_EQ(lines[1].rfind("1 #0 path=TargetPlayerFlock/", 0), 0u) << lines[1];

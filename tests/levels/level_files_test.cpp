@@ -106,6 +106,9 @@ TEST_F(LevelFiles, BrokenCopiesOfLevelOneAreRefused) {
       {"a scale far beyond the track",
        [](json& l) { object(l, "Gates1")["scale"] = {3e38, 1, 1}; },
        "object 'Gates1', field 'scale': each number must lie within -100000 ... 100000"},
+      {"a collider larger than the level",
+       [](json& l) { object(l, "Gates1")["components"].push_back({{"type", "Collider"}, {"shape", "sphere"}, {"radius", 3e38}}); },
+       "object 'Gates1', field 'Collider.radius': must be at most 100000"},
       {"a duplicate key leaving the scene empty",
        [](json& l) { l["objects "] = json::array(); },  // renamed to a second "objects" below
        "duplicate key \"objects\" in the top-level object"},

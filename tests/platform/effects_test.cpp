@@ -105,3 +105,54 @@ TEST_F(EffectsTest, UnknownNamesAndBadValuesAreLoadErrors) {
   sound.play();
   EXPECT_EQ(sound.playCount(), 2);
 }
+
+// An event's sound comes with its effect: a play or an asked-for emission plays each source on
+// the object marked to follow it, the steady emission of a trail does not, and a source marked
+// to play on activation plays each time its object (a panel) appears.
+TEST_F(EffectsTest, SoundsFollowTheirEffectAndTheirObjectsActivation) {
+  ParticleEffect& burst = effect("burst");
+  auto& follows = burst.gameObject().addComponent<AudioSource>();
+  follows.playWithEffect = true;
+  auto& other = burst.gameObject().addComponent<AudioSource>();  // plays only when asked
+  burst.play();
+  burst.emit(40);
+  burst.emit(0);  // nothing emitted, nothing heard
+  EXPECT_EQ(follows.playCount(), 2);
+  EXPECT_EQ(other.playCount(), 0);
+
+  ParticleEffect& trail = effect("sparkles");
+  auto& trailSound = trail.gameObject().addComponent<AudioSource>();
+  trailSound.playWithEffect = true;
+  trail.play();
+  frames(4);
+  EXPECT_GT(trail.emittedCount(), 0);
+  EXPECT_EQ(trailSound.playCount(), 1);  // the start, not every particle after it
+
+  GameObject& panel = engine.createObject("Panel");
+  panel.setActive(false);
+  auto& shown = panel.addComponent<AudioSource>();
+  write(shown, "playOnActivate", true);
+  EXPECT_EQ(shown.playCount(), 0);
+  panel.setActive(true);
+  panel.setActive(false);
+  panel.setActive(true);
+  EXPECT_EQ(shown.playCount(), 2);
+}
+
+// The HUD's sound button: each press flips the run's sound setting, which outlives level loads
+// because it belongs to the engine, not to a scene.
+TEST_F(EffectsTest, TheSoundButtonFlipsTheRunsSetting) {
+  auto& button = engine.createObject("SoundButton").addComponent<SoundToggle>();
+  EXPECT_FALSE(engine.service<SoundSettings>().muted);
+  button.Toggle();
+  EXPECT_TRUE(engine.service<SoundSettings>().muted);
+  button.Toggle();
+  EXPECT_FALSE(engine.service<SoundSettings>().muted);
+
+  auto& hit = effect("puff");
+  write(hit, "shake", 0.45);
+  EXPECT_TRUE(problems(hit).empty());
+  EXPECT_FLOAT_EQ(hit.params.shake, 0.45f);
+  write(hit, "shake", -1);
+  EXPECT_EQ(problems(hit).size(), 1u);
+}

@@ -1,6 +1,8 @@
 // Scenario files are checked whole before anything runs; expectations and bench statistics.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -141,14 +143,14 @@ TEST(ScenarioFile, DeeplyNestedValuesAreRefusedWithAMessage) {
       R"({"scene": "a.json", "steps": [{"call": "A/Probe.go", "args": )" + deep + "}]}",
       R"({"scene": {"format": 1, "objects": )" + deep + R"(}, "steps": []})",
   };
-  const std::string file = ::testing::TempDir() + "deep.scenario.json";
+  const std::string file = ::testing::TempDir() + "deep-" + std::to_string(::getpid()) + ".scenario.json";
   for (const std::string& text : cases) {
     std::ofstream(file) << text;
     try {
       Scenario::load(file);
       ADD_FAILURE() << text.substr(0, 60);
     } catch (const ScenarioError& e) {
-      EXPECT_NE(std::string(e.what()).find("deep.scenario.json: JSON nests more than 512 lists and objects deep"),
+      EXPECT_NE(std::string(e.what()).find(".scenario.json: JSON nests more than 512 lists and objects deep"),
                 std::string::npos)
           << e.what();
     }

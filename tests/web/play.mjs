@@ -240,6 +240,40 @@ try {
 
   const transferBytes = transfers.reduce((sum, t) => sum + t.bytes, 0);
   const files = Object.fromEntries(transfers.map((t) => [path.basename(new URL(t.url).pathname) || 'index.html', t.bytes]));
+
+  // The sound button at the HUD's top right, tapped as a player would: the game's sound goes to
+  // zero gain, the page remembers it across a reload, and a second tap brings the sound back.
+  const gain = () => tour.evaluate(() => (typeof AL !== 'undefined' && AL.currentCtx ? AL.currentCtx.gain.gain.value : null));
+  const tapSoundButton = async () => {
+    const c = await tour.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      return { w: canvas.width, h: canvas.height };
+    });
+    const b = await tour.locator('#canvas').boundingBox();
+    // The HUD scales by the screen's shorter side against 1080; the button is 100 across, 40 in
+    // from the top right corner.
+    const s = Math.min(c.w, c.h) / 1080, cssPerPixel = b.width / c.w;
+    await tour.touchscreen.tap(b.x + (c.w - 90 * s) * cssPerPixel, b.y + 90 * s * cssPerPixel);
+    await tour.waitForTimeout(400);
+  };
+  const gainBefore = await gain();
+  await tapSoundButton();
+  const gainMuted = await gain();
+  check(gainBefore === 1 && gainMuted === 0, `the sound button mutes the game (gain ${gainBefore}, then ${gainMuted})`);
+  await tour.waitForFunction(() => !Module.phalanxSaving(), null, { timeout: 10000 });
+  await tour.reload();
+  await tour.waitForFunction(() => window.phalanx.ready, null, { timeout: 30000 });
+  await tour.waitForTimeout(400);
+  const gainReloaded = await gain();
+  check(gainReloaded === 0, `the page remembers the muted sound after a reload (gain ${gainReloaded})`);
+  // The reloaded level waits for its first tap, as at the start.
+  const reloadedBox = await tour.locator('#canvas').boundingBox();
+  await tap(tour, reloadedBox.x + reloadedBox.width / 2, reloadedBox.y + reloadedBox.height * 0.75);
+  await tour.waitForTimeout(400);
+  await tapSoundButton();
+  const gainBack = await gain();
+  check(gainBack === 1, `a second tap brings the sound back (gain ${gainBack})`);
+
   const size = await tour.evaluate(() => ({ width: document.getElementById('canvas').width,
                                             height: document.getElementById('canvas').height }));
   result = {

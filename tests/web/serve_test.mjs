@@ -93,6 +93,19 @@ test('the compressed form is made once per version of the file, and gone with th
   await assert.rejects(fs.access(cacheFolder), 'the cache folder is removed on close');
 });
 
+test('a process that exits with its server still open leaves no cache folder', async () => {
+  const site = await makeSite();
+  const script = `import { serve } from ${JSON.stringify(new URL('../../scripts/serve-web.mjs', import.meta.url).href)};
+const server = await serve(${JSON.stringify(site.dir)});
+console.log(server.cacheFolder);
+process.exit(0);`;
+  const { execFileSync } = await import('node:child_process');
+  const cacheFolder = execFileSync(process.execPath, ['--input-type=module', '-e', script]).toString().trim();
+  await fs.rm(site.dir, { recursive: true, force: true });
+  assert.ok(cacheFolder.includes('phalanx-serve-web-'), cacheFolder);
+  await assert.rejects(fs.access(cacheFolder), 'the folder went with the process');
+});
+
 test('a client that stops reading holds up nobody and still gets every byte', () => withServer(async (server, port, { big }) => {
   const slow = await new Promise((resolve, reject) => {
     const req = http.get({ host: '127.0.0.1', port, path: '/phalanx.data' }, resolve);

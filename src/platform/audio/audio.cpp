@@ -113,15 +113,24 @@ bool AudioPlayer::start(std::string& error) {
   }
   voices_.resize(kVoices);
   alGenSources(kVoices, voices_.data());
+  setMuted(muted_);
 #ifdef __EMSCRIPTEN__
   phalanx_resume_sound_on_gesture();
 #endif
   return true;
 }
 
-void AudioPlayer::play(const std::string& clip, float volume) {
+void AudioPlayer::setMuted(bool muted) {
+  muted_ = muted;
+  if (device_) alListenerf(AL_GAIN, muted ? 0.0f : 1.0f);
+}
+
+void AudioPlayer::play(const std::string& clip, float volume, double now) {
   auto it = buffers_.find(clip);
   if (it == buffers_.end() || voices_.empty()) return;
+  auto last = lastStart_.find(clip);
+  if (last != lastStart_.end() && now - last->second < kMergeSeconds) return;
+  lastStart_[clip] = now;
   // Round robin over the voices: the oldest sound gives way when all are busy.
   const ALuint voice = voices_[nextVoice_];
   nextVoice_ = (nextVoice_ + 1) % voices_.size();
@@ -129,9 +138,11 @@ void AudioPlayer::play(const std::string& clip, float volume) {
   alSourcei(voice, AL_BUFFER, static_cast<ALint>(it->second));
   alSourcef(voice, AL_GAIN, volume < 0 ? 0 : volume);
   alSourcePlay(voice);
+  if (onVoiceStarted) onVoiceStarted(clip);
 }
 
 int AudioPlayer::update(Engine& engine) {
+  if (engine.service<SoundSettings>().muted != muted_) setMuted(!muted_);
   std::unordered_map<uint64_t, int> now;
   int requested = 0;
   // Inactive objects too: a soldier's death sound plays as the soldier leaves play.
@@ -146,7 +157,7 @@ int AudioPlayer::update(Engine& engine) {
       const int before = it == seen_.end() ? 0 : it->second;
       if (count <= before) continue;
       requested += count - before;
-      if (device_) play(source->clip, source->volume);
+      if (device_) play(source->clip, source->volume, engine.time().unscaledTime);
     }
     return true;
   });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,14 +30,27 @@ class AudioPlayer {
   // plays that was. Before start() it only keeps count, so nothing requested earlier plays late.
   int update(Engine& engine);
 
+  // Silences or restores everything, at once and for what plays later; update() follows the
+  // engine's SoundSettings.
+  void setMuted(bool muted);
+  bool muted() const { return muted_; }
+  // Called with the clip's name for every voice started (not for requests merged into one).
+  std::function<void(const std::string& clip)> onVoiceStarted;
+
+  // A clip asked for again within this many seconds of its last start is heard once: a fight's
+  // hundred hits in a second would otherwise be noise.
+  static constexpr double kMergeSeconds = 0.06;
+
  private:
-  void play(const std::string& clip, float volume);
+  void play(const std::string& clip, float volume, double now);
   void* device_ = nullptr;
   void* context_ = nullptr;
   std::unordered_map<std::string, unsigned> buffers_;
   std::vector<unsigned> voices_;
   size_t nextVoice_ = 0;
   std::unordered_map<uint64_t, int> seen_;
+  std::unordered_map<std::string, double> lastStart_;  // unscaled seconds
+  bool muted_ = false;
 };
 
 }  // namespace platform::audio

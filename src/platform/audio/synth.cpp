@@ -48,7 +48,8 @@ struct Writer {
 }  // namespace
 
 const std::vector<std::string>& clipNames() {
-  static const std::vector<std::string> names = {"hit", "death", "gate", "coin", "wallBreak", "levelComplete", "lose"};
+  static const std::vector<std::string> names = {"hit",     "death",     "gate",          "coin", "equip",
+                                                 "wallHit", "wallBreak", "levelComplete", "lose"};
   return names;
 }
 
@@ -66,6 +67,13 @@ std::vector<int16_t> synthesize(const std::string& clip) {
   } else if (clip == "coin") {
     w.tone(0, 0.07f, 988, 988, 0.5f, true);
     w.tone(0.07f, 0.2f, 1319, 1319, 0.5f, true);
+  } else if (clip == "equip") {  // a blade drawn: a bright metallic sweep
+    w.burst(0, 0.12f, 0.35f, 0.9f);
+    w.tone(0, 0.22f, 1800, 2600, 0.35f);
+    w.tone(0.02f, 0.2f, 2700, 3900, 0.2f);
+  } else if (clip == "wallHit") {  // a log on a wall: a dull thud
+    w.tone(0, 0.25f, 140, 60, 0.9f);
+    w.burst(0, 0.15f, 0.6f, 0.15f);
   } else if (clip == "wallBreak") {
     w.burst(0, 0.6f, 1.0f, 0.08f);
     w.tone(0, 0.4f, 90, 40, 0.7f);

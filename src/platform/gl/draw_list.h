@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/assets.h"
@@ -35,6 +36,8 @@ struct FrameView {
 
 struct DrawList {
   std::vector<std::vector<Instance>> byModel;  // indexed as modelNames()
+  // Instances whose colour is see-through (a gate's panel), drawn after everything solid.
+  std::vector<std::vector<Instance>> translucentByModel;
   std::vector<Instance> shadows;
   std::vector<Instance> particles;
   std::vector<OverlayVertex> world;   // faces the camera; depth tested against the scene
@@ -62,6 +65,11 @@ class OverlayWriter {
   void quad(const Vector3& origin, const Vector3& right, const Vector3& up, const Color& color);
   void rect(float x, float y, float w, float h, const Color& color) { quad({x, y, 0}, {w, 0, 0}, {0, h, 0}, color); }
   void disc(float cx, float cy, float radius, const Color& color, int segments = 24);
+  void triangle(const Vector3& a, const Vector3& b, const Vector3& c, const Color& color);
+  // A box with rounded ends (a pill when `radius` is half the height).
+  void roundedRect(float x, float y, float w, float h, float radius, const Color& color);
+  // Width of a line at height 1, in units of the text height.
+  float textWidth(const std::string& line) const;
   // A line of text `height` tall centred on `center`, along the unit axes `right` and `up`,
   // with a dark outline so it reads on any background.
   void text(const std::string& line, const Vector3& center, const Vector3& right, const Vector3& up, float height,

@@ -3,6 +3,8 @@
 #include <functional>
 #include <utility>
 
+#include "platform/gl/prop_models.h"
+
 namespace platform::gl {
 
 namespace {
@@ -139,13 +141,6 @@ void ram(MeshBuilder& b) {
   b.resetPose();
 }
 
-void ramSection(MeshBuilder& b) {
-  b.setPose(at({0, 0, 0}, {90, 0, 0}));
-  b.cylinder({0, -0.5f, 0}, 0.25f, 0.25f, 1, 8, kWood);
-  b.cylinder({0, -0.06f, 0}, 0.27f, 0.27f, 0.12f, 8, kDark);
-  b.resetPose();
-}
-
 void wall(MeshBuilder& b) {
   // 20 wide, 5 tall, 1 deep, with battlements and two wooden doors facing the army (-z).
   for (float x : {-8.0f, 0.0f, 8.0f}) b.box({x, 2.5f, 0}, {4, 5, 1}, kStone);
@@ -174,35 +169,11 @@ void tower(MeshBuilder& b) {
   b.resetPose();
 }
 
-void arrowWall(MeshBuilder& b) {
-  // Across the track, 20 wide and 4 tall, its arrows pointing at the army (-z).
-  b.box({0, 2, 0}, {20, 4, 0.8f}, kWoodDark);
-  b.box({0, 4.1f, 0}, {20.4f, 0.3f, 1.0f}, kWood);
-  for (int i = 0; i < 12; ++i) {
-    const float x = -8.8f + 1.6f * static_cast<float>(i);
-    b.box({x, 2.6f, -0.45f}, {0.5f, 0.5f, 0.1f}, kDark);
-    b.box({x, 2.6f, -0.7f}, {0.05f, 0.05f, 0.5f}, kWood);
-    b.setPose(at({x, 2.6f, -0.95f}, {-90, 0, 0}));
-    b.cylinder({0, 0, 0}, 0.08f, 0, 0.2f, 4, kSteel, false);
-    b.resetPose();
-  }
-}
-
 void stalactite(MeshBuilder& b) {
   // Hangs from the origin, 3 long, tip down.
   b.setPose(at({0, 0, 0}, {180, 0, 0}));
   b.cylinder({0, 0, 0}, 0.5f, 0, 3.0f, 6, kStoneDark);
   b.resetPose();
-}
-
-void palisade(MeshBuilder& b) {
-  // Sharpened stakes across the 20 wide track, bound by a rail on the army's side (-z).
-  for (int i = 0; i < 20; ++i) {
-    const float x = -9.5f + static_cast<float>(i);
-    b.cylinder({x, 0, 0}, 0.45f, 0.45f, 2.2f, 6, i % 2 ? kWood : kWoodDark);
-    b.cylinder({x, 2.2f, 0}, 0.45f, 0, 0.7f, 6, kWood, false);
-  }
-  b.box({0, 1.4f, -0.5f}, {20, 0.3f, 0.12f}, kWoodDark);
 }
 
 void swingingAxe(MeshBuilder& b) {
@@ -251,14 +222,24 @@ const std::vector<std::pair<std::string, Maker>>& makers() {
       {"gate", gate},
       {"coin", coin},
       {"ram", ram},
-      {"ramSection", ramSection},
+      {"ramSection", props::ramSection},
       {"wall", wall},
       {"tower", tower},
-      {"arrowWall", arrowWall},
+      {"arrowWall", props::arrowWall},
       {"stalactite", stalactite},
-      {"palisade", palisade},
+      {"palisade", props::palisade},
       {"swingingAxe", swingingAxe},
       {"fan", fan},
+      {"trapArrow", props::trapArrow},
+      {"stalactiteRock", props::stalactiteRock},
+      {"overhang", props::overhang},
+      {"axeHead", props::axeHead},
+      {"axeArm", props::axeArm},
+      {"fanBlade", props::fanBlade},
+      {"fanHub", props::fanHub},
+      {"ramLog", props::ramLog},
+      {"wallHalf", props::wallHalf},
+      {"castleTower", props::castleTower},
       {"shadow", [](MeshBuilder& b) { b.disc(0.5f, 14, {0.05f, 0.05f, 0.15f, 1}, 0.55f); }},
       {"particle", [](MeshBuilder& b) { b.box({0, 0, 0}, {1, 1, 1}, kWhite); }},
   };

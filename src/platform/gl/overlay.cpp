@@ -1,6 +1,7 @@
 #include "platform/gl/draw_list.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/font/font.h"
@@ -15,6 +16,8 @@ uint8_t toByte(float f) { return static_cast<uint8_t>(std::clamp(f, 0.0f, 1.0f) 
 void DrawList::clear() {
   byModel.resize(modelNames().size());
   for (auto& list : byModel) list.clear();
+  translucentByModel.resize(modelNames().size());
+  for (auto& list : translucentByModel) list.clear();
   shadows.clear();
   particles.clear();
   world.clear();
@@ -43,6 +46,11 @@ void OverlayWriter::quad(const Vector3& o, const Vector3& right, const Vector3& 
   for (const Vector3& p : {a, b, c, a, c, d}) vertex(p, s, t, color);
 }
 
+void OverlayWriter::triangle(const Vector3& a, const Vector3& b, const Vector3& c, const Color& color) {
+  const float s = font_.whiteS(), t = font_.whiteT();
+  for (const Vector3& p : {a, b, c}) vertex(p, s, t, color);
+}
+
 void OverlayWriter::disc(float cx, float cy, float radius, const Color& color, int segments) {
   const float s = font_.whiteS(), t = font_.whiteT();
   for (int i = 0; i < segments; ++i) {
@@ -53,6 +61,28 @@ void OverlayWriter::disc(float cx, float cy, float radius, const Color& color, i
     vertex({cx + std::cos(a1) * radius, cy + std::sin(a1) * radius, 0}, s, t, color);
   }
 }
+
+void OverlayWriter::roundedRect(float x, float y, float w, float h, float radius, const Color& color) {
+  radius = std::clamp(radius, 0.0f, std::min(w, h) * 0.5f);
+  rect(x + radius, y, w - 2 * radius, h, color);
+  rect(x, y + radius, radius, h - 2 * radius, color);
+  rect(x + w - radius, y + radius, radius, h - 2 * radius, color);
+  // Quarter discs in the corners.
+  const float s = font_.whiteS(), t = font_.whiteT();
+  constexpr int kSteps = 6;
+  const float cx[4] = {x + w - radius, x + radius, x + radius, x + w - radius};
+  const float cy[4] = {y + h - radius, y + h - radius, y + radius, y + radius};
+  for (int corner = 0; corner < 4; ++corner)
+    for (int i = 0; i < kSteps; ++i) {
+      const float a0 = kPi * 0.5f * (static_cast<float>(corner) + static_cast<float>(i) / kSteps);
+      const float a1 = kPi * 0.5f * (static_cast<float>(corner) + static_cast<float>(i + 1) / kSteps);
+      vertex({cx[corner], cy[corner], 0}, s, t, color);
+      vertex({cx[corner] + std::cos(a0) * radius, cy[corner] + std::sin(a0) * radius, 0}, s, t, color);
+      vertex({cx[corner] + std::cos(a1) * radius, cy[corner] + std::sin(a1) * radius, 0}, s, t, color);
+    }
+}
+
+float OverlayWriter::textWidth(const std::string& line) const { return font_.loaded() ? font_.width(line) : 0.0f; }
 
 void OverlayWriter::text(const std::string& line, const Vector3& center, const Vector3& right, const Vector3& up,
                          float height, const Color& color, const Vector3& outlineShift) {

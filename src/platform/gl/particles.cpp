@@ -1,10 +1,12 @@
 #include "platform/gl/particles.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::gl {
 
 namespace {
+constexpr float kShakeDecay = 9.0f;  // a shake halves in under a tenth of a second
 uint64_t key(const Object& o) {
   const ObjectId id = o.objectId();
   return (static_cast<uint64_t>(id.generation) << 32) | id.index;
@@ -19,9 +21,18 @@ void ParticleField::watch(const ParticleEffect& effect) {
   const long long due = effect.emittedCount() - s.emitted;
   s.emitted = effect.emittedCount();
   if (due <= 0) return;
+  shake_ = std::max(shake_, effect.params.shake);
   const Vector3 at = effect.transform().position();
   const int count = static_cast<int>(std::min<long long>(due, kMaxSpawnPerFrame));
   for (int i = 0; i < count && particles_.size() < kMaxParticles; ++i) spawn(effect, at);
+  if (effect.preset() == "spark" && particles_.size() < kMaxParticles) {
+    Particle flash;
+    flash.position = at;
+    flash.life = 0.09f;
+    flash.size = std::max(0.2f, effect.params.size * 7.0f);
+    flash.color = {1, 0.96f, 0.8f, 1};
+    particles_.push_back(flash);
+  }
 }
 
 void ParticleField::spawn(const ParticleEffect& effect, const Vector3& at) {
@@ -63,6 +74,8 @@ void ParticleField::spawn(const ParticleEffect& effect, const Vector3& at) {
 }
 
 void ParticleField::step(float dt) {
+  shake_ = shake_ * std::exp(-kShakeDecay * dt);
+  if (shake_ < 0.01f) shake_ = 0;
   for (Particle& p : particles_) {
     p.age += dt;
     p.velocity.y -= p.gravity * dt;

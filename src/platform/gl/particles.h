@@ -32,6 +32,8 @@ class ParticleField {
   // since the previous step.
   void step(float dt);
   const std::vector<Particle>& particles() const { return particles_; }
+  // How far the view shakes now (units): the strongest shake an effect asked for, dying away.
+  float shake() const { return shake_; }
   // Instance pose of a particle (a small tumbling cube).
   static Mat4 pose(const Particle& p);
 
@@ -45,6 +47,7 @@ class ParticleField {
   std::vector<Particle> particles_;
   std::unordered_map<uint64_t, Seen> seen_;
   std::minstd_rand rng_{12345};
+  float shake_ = 0;
 };
 
 }  // namespace platform::gl

@@ -188,6 +188,7 @@ void Renderer::draw(const DrawList& list, int width, int height) {
   for (const auto& batch : list.byModel) staging_.insert(staging_.end(), batch.begin(), batch.end());
   staging_.insert(staging_.end(), list.particles.begin(), list.particles.end());
   staging_.insert(staging_.end(), list.shadows.begin(), list.shadows.end());
+  for (const auto& batch : list.translucentByModel) staging_.insert(staging_.end(), batch.begin(), batch.end());
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging_.size() * sizeof(Instance)), staging_.data(),
                GL_STREAM_DRAW);
@@ -215,6 +216,13 @@ void Renderer::draw(const DrawList& list, int width, int height) {
   glDepthMask(GL_FALSE);
   glUniform1f(scene_.unlit, 1);
   drawBatch(meshes_[static_cast<size_t>(modelIndex("shadow"))], first, list.shadows.size());
+  first += list.shadows.size();
+  // See-through models over the solid scene, lit, without writing depth so what is behind shows.
+  glUniform1f(scene_.unlit, 0);
+  for (size_t i = 0; i < list.translucentByModel.size(); ++i) {
+    drawBatch(meshes_[i], first, list.translucentByModel[i].size());
+    first += list.translucentByModel[i].size();
+  }
 
   drawOverlay(list.world, v.viewProjection);
   glDisable(GL_DEPTH_TEST);

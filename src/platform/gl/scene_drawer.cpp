@@ -46,7 +46,7 @@ bool showsOwnWeapon(const GameObject& soldier, const char* model) {
 // A stretched track segment repeats instead of stretching, so a long stretch of track keeps its
 // dashes and curbs at their own length.
 void trackOrModel(const Transform& t, int model, const Color& c, DrawList& out) {
-  auto& list = out.byModel[static_cast<size_t>(model)];
+  auto& list = (c.a < 0.999f ? out.translucentByModel : out.byModel)[static_cast<size_t>(model)];
   const Mat4 pose = worldPose(t);
   const float length = std::fabs(t.lossyScale().z);
   if (model != modelIndex("track") || length <= 1.5f) {
@@ -75,6 +75,11 @@ void SceneDrawer::camera(Engine& engine, float aspect, DrawList& out) {
     nearClip = std::max(0.01f, cam->nearClip);
     farClip = std::max(nearClip * 2, cam->farClip);
   }
+  // A shake asked for by an effect moves only what is drawn, never the game's camera.
+  if (const float s = particles_.shake(); s > 0) {
+    const float t = static_cast<float>(clock_);
+    pos += rot * Vector3{std::sin(t * 71.0f) * s, std::sin(t * 53.0f + 1.3f) * s * 0.7f, 0};
+  }
   v.cameraPosition = pos;
   v.viewProjection = Mat4::perspective(fov, aspect, nearClip, farClip) * Mat4::view(pos, rot);
   v.fogFar = std::min(farClip, v.fogFar);
@@ -88,9 +93,40 @@ void SceneDrawer::camera(Engine& engine, float aspect, DrawList& out) {
   }
 }
 
-void SceneDrawer::soldier(const SkinnedMeshRenderer& r, DrawList& out) {
+void SceneDrawer::soldiers(DrawList& out) {
+  // Soldiers closer than kSoldierRoom are drawn pushed apart along the line between them (at most
+  // kMaxSoldierShift), so a fight's knot shows its soldiers instead of a few merged figures.
+  const size_t n = soldiers_.size();
+  std::vector<Vector3> at(n), shift(n);
+  for (size_t i = 0; i < n; ++i) at[i] = soldiers_[i]->transform().position();
+  std::unordered_map<int64_t, std::vector<size_t>> cells;
+  auto cell = [](float v) { return static_cast<int64_t>(std::floor(v / kSoldierRoom)); };
+  auto cellKey = [](int64_t x, int64_t z) { return (x << 32) ^ (z & 0xffffffff); };
+  for (size_t i = 0; i < n; ++i) cells[cellKey(cell(at[i].x), cell(at[i].z))].push_back(i);
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t cx = cell(at[i].x), cz = cell(at[i].z);
+    for (int64_t dx = -1; dx <= 1; ++dx)
+      for (int64_t dz = -1; dz <= 1; ++dz) {
+        auto it = cells.find(cellKey(cx + dx, cz + dz));
+        if (it == cells.end()) continue;
+        for (size_t j : it->second) {
+          if (j == i) continue;
+          const Vector3 d{at[i].x - at[j].x, 0, at[i].z - at[j].z};
+          const float dist = d.magnitude();
+          if (dist >= kSoldierRoom) continue;
+          // Two on one spot part along a fixed direction picked by their order, never at random.
+          const Vector3 away = dist < 1e-4f ? Vector3{i < j ? 1.0f : -1.0f, 0, 0} : d / dist;
+          shift[i] += away * ((kSoldierRoom - dist) * 0.5f);
+        }
+      }
+    if (shift[i].magnitude() > kMaxSoldierShift) shift[i] = shift[i].normalized() * kMaxSoldierShift;
+  }
+  for (size_t i = 0; i < n; ++i) soldier(*soldiers_[i], shift[i], out);
+}
+
+void SceneDrawer::soldier(const SkinnedMeshRenderer& r, const Vector3& shift, DrawList& out) {
   const Transform& t = r.transform();
-  const Vector3 p = t.position();
+  const Vector3 p = t.position() + shift;
   const Vector3 s = t.lossyScale();
   out.shadows.push_back(DrawList::instance(
       Mat4::trs({p.x, p.y + 0.02f, p.z}, Quaternion::identity(), {1.9f * s.x, 1, 1.9f * s.z}), Color{}));
@@ -110,7 +146,7 @@ void SceneDrawer::soldier(const SkinnedMeshRenderer& r, DrawList& out) {
     if (anim->overrides) weapon = weaponFromOverride(anim->overrides->name);
   }
   const SoldierPose pose = poseSoldier(motion, phase, weapon);
-  const Mat4 root = worldPose(t) * Mat4::trs({}, Quaternion::identity(), {k, k, k});
+  const Mat4 root = Mat4::trs(p, t.rotation(), s) * Mat4::trs({}, Quaternion::identity(), {k, k, k});
   add(out, "soldier_body", root * pose.body, tint);
   add(out, "soldier_head", root * pose.head, Color{});
   add(out, "soldier_arm", root * pose.armLeft, tint);
@@ -118,14 +154,17 @@ void SceneDrawer::soldier(const SkinnedMeshRenderer& r, DrawList& out) {
   add(out, "soldier_leg", root * pose.legLeft, tint);
   add(out, "soldier_leg", root * pose.legRight, tint);
   if (const char* model = weaponModel(weapon); model && !showsOwnWeapon(r.gameObject(), model))
-    add(out, model, root * pose.weapon, Color{});
+    add(out, model, root * pose.weapon * Mat4::trs({}, Quaternion::identity(), {kWeaponScale, kWeaponScale, kWeaponScale}),
+        Color{});
 }
 
-void SceneDrawer::worldInterface(GameObject& go, DrawList& out) {
+void SceneDrawer::worldInterface(GameObject& go, float width, float height, DrawList& out) {
   // Interface elements outside any canvas stand in the world (gate labels and icons), facing
   // the camera, sized kWorldUnitsPerUiPixel per interface pixel.
   const Vector3 at = go.transform().position();
   const float scale = go.transform().lossyScale().y * kWorldUnitsPerUiPixel;
+  if (UIText* text = go.getComponent<UIText>(); text && text->enabled())
+    collectLabel(*text, text->text, text->fontSize * scale, text->color, false, out, width, height);
   OverlayWriter w(out.world, font_);
   if (UIImage* image = go.getComponent<UIImage>(); image && image->enabled()) {
     const std::string sprite = image->sprite ? image->sprite->name : "";
@@ -148,14 +187,14 @@ void SceneDrawer::worldInterface(GameObject& go, DrawList& out) {
     const Vector3 right = camRight_ * (wpx * scale), up = camUp_ * (hpx * scale);
     w.quad(at - right * 0.5f - up * 0.5f, right, up, c);
   }
-  if (UIText* text = go.getComponent<UIText>(); text && text->enabled())
-    w.text(text->text, at, camRight_, camUp_, text->fontSize * scale, text->color,
-           (out.view.cameraPosition - at).normalized() * 0.02f);
 }
 
 void SceneDrawer::build(Engine& engine, float width, float height, float dt, DrawList& out) {
   out.clear();
+  labels_.clear();
+  soldiers_.clear();
   clock_ += dt;
+  dt_ = dt;
   camera(engine, height > 0 ? width / height : 1.0f, out);
   engine.visitScene([&](GameObject& go) {
     if (!go.activeInHierarchy()) {
@@ -173,22 +212,24 @@ void SceneDrawer::build(Engine& engine, float width, float height, float dt, Dra
         if (i < 0) i = modelIndex("box");  // the loader refuses unknown names; code may still set one
         trackOrModel(go.transform(), i, materialColor(mr->material, i), out);
       } else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(c.get())) {
-        soldier(*sr, out);
+        soldiers_.push_back(sr);
       } else if (auto* label = dynamic_cast<TextLabel*>(c.get())) {
-        OverlayWriter w(out.world, font_);
-        const Vector3 at = go.transform().position();
-        w.text(label->text, at, camRight_, camUp_, label->size * go.transform().lossyScale().y, label->color,
-               (out.view.cameraPosition - at).normalized() * 0.02f);
+        collectLabel(*label, label->text, label->size * go.transform().lossyScale().y, label->color, true, out, width,
+                     height);
       }
     }
     const bool inWorld = (go.getComponent<UIText>() || go.getComponent<UIImage>()) && !go.getComponentInParent<Canvas>();
-    if (inWorld) worldInterface(go, out);
+    if (inWorld) worldInterface(go, width, height, out);
     return true;
   });
+  soldiers(out);
   particles_.step(dt);
   for (const Particle& p : particles_.particles())
     out.particles.push_back(DrawList::instance(ParticleField::pose(p), p.color));
-  screenInterface(engine, width, height, out);
+  // The interface goes over the world's labels, which keep clear of it.
+  screenInterface(engine, width, height);
+  drawLabels(width, height, out);
+  out.screen.insert(out.screen.end(), interface_.begin(), interface_.end());
 }
 
 }  // namespace platform::gl

@@ -6,7 +6,11 @@
 
 #include "platform/engine.h"
 #include "platform/gl/draw_list.h"
+#include <unordered_map>
+#include <vector>
+
 #include "platform/font/font.h"
+#include "platform/gl/label_layout.h"
 #include "platform/gl/particles.h"
 
 namespace platform {
@@ -27,17 +31,47 @@ class SceneDrawer {
   static constexpr float kWorldUnitsPerUiPixel = 0.01f;
   // Soldiers farther from the camera than this are drawn whole, unposed, without their weapon.
   static constexpr float kFarSoldierDistance = 40.0f;
+  // Held weapons are drawn this much larger than the rig's own, so a sword, a bow, an axe and a
+  // shield read apart from the chase camera.
+  static constexpr float kWeaponScale = 1.7f;
+  // Soldiers nearer each other than this (units) are drawn pushed apart, by at most kMaxSoldierShift.
+  static constexpr float kSoldierRoom = 0.9f;
+  static constexpr float kMaxSoldierShift = 0.45f;
+
+  // The world's labels of the last build, as laid out on the screen (hidden ones included).
+  // Valid until the next build.
+  const std::vector<ScreenLabel>& labels() const { return labels_; }
+  // What the interface of the last build covers, which the labels keep clear of.
+  const std::vector<Rect>& interfaceRects() const { return interfaceRects_; }
 
  private:
   void camera(Engine& engine, float aspect, DrawList& out);
-  void soldier(const SkinnedMeshRenderer& r, DrawList& out);
-  void worldInterface(GameObject& go, DrawList& out);
-  void screenInterface(Engine& engine, float width, float height, DrawList& out);
+  void soldier(const SkinnedMeshRenderer& r, const Vector3& shift, DrawList& out);
+  void soldiers(DrawList& out);
+  void worldInterface(GameObject& go, float width, float height, DrawList& out);
+  // Fills interface_ and the rectangles world labels must keep clear of.
+  void screenInterface(Engine& engine, float width, float height);
+  void collectLabel(const Component& source, const std::string& text, float worldHeight, const Color& color,
+                    bool count, const DrawList& out, float width, float height);
+  void drawLabels(float width, float height, DrawList& out);
+
+  struct LabelPop {
+    std::string text;
+    float since = 1e9f;  // seconds since the count last rose
+    double seenAt = 0;   // the drawer's clock when last drawn
+  };
 
   const font::Font& font_;
   ParticleField particles_;
   Vector3 camRight_{1, 0, 0}, camUp_{0, 1, 0};
   double clock_ = 0;
+  float dt_ = 0;
+  std::vector<const SkinnedMeshRenderer*> soldiers_;  // this build's, drawn after the walk
+  std::vector<ScreenLabel> labels_;
+  std::vector<Rect> interfaceRects_;
+  bool modalInterface_ = false;
+  std::vector<OverlayVertex> interface_;
+  std::unordered_map<uint64_t, LabelPop> pops_;
 };
 
 }  // namespace platform::gl

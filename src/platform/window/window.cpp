@@ -21,10 +21,10 @@ Window::~Window() {
 
 void Window::portraitSizeForScreen(int& width, int& height) {
   constexpr int kWidth = 540, kHeight = 960;
-  constexpr int kTitleBar = 48;  // the work area holds the decorations too
   width = kWidth;
   height = kHeight;
 #ifndef __EMSCRIPTEN__
+  constexpr int kTitleBar = 48;  // the work area holds the decorations too
   glfwSetErrorCallback(onGlfwError);
   // Initialising twice is harmless; the window's destructor ends it once.
   if (!glfwInit()) return;

@@ -31,5 +31,21 @@ TEST(AudioPlayer, PlaysEachRequestOnce) {
   EXPECT_FALSE(player.started());
 }
 
+// The player follows the run's sound setting, device or not, so the first sound after a start
+// already has the remembered setting.
+TEST(AudioPlayer, FollowsTheSoundSetting) {
+  game::registerAllTypes();
+  Engine engine;
+  AudioPlayer player;
+  player.update(engine);
+  EXPECT_FALSE(player.muted());
+  engine.service<SoundSettings>().muted = true;
+  player.update(engine);
+  EXPECT_TRUE(player.muted());
+  engine.service<SoundSettings>().muted = false;
+  player.update(engine);
+  EXPECT_FALSE(player.muted());
+}
+
 }  // namespace
 }  // namespace platform::audio

@@ -175,14 +175,32 @@ TEST_F(SceneDrawerTest, JoystickShowsOnlyUnderAFinger) {
 }
 
 // Interface elements outside a canvas stand in the world (gate labels), facing the camera.
-TEST_F(SceneDrawerTest, LabelsOutsideACanvasAreDrawnInTheWorld) {
+// The world's labels (a gate's text outside any canvas, an army's count) are drawn flat on the
+// screen where their objects are, the nearer one larger.
+TEST_F(SceneDrawerTest, LabelsOutsideACanvasAreDrawnWhereTheirObjectsAre) {
   GameObject& gate = engine.createObject("Gate");
-  gate.transform().setPosition({0, 2, 20});
+  gate.transform().setPosition({-4, 2, 20});
   gate.addComponent<UIText>().text = "+10";
-  engine.createObject("Count").addComponent<TextLabel>().text = "37";
+  GameObject& army = engine.createObject("Count");
+  army.transform().setPosition({3, 8, 0});
+  army.addComponent<TextLabel>().text = "37";
   build();
-  EXPECT_FALSE(list.world.empty());
-  EXPECT_TRUE(list.screen.empty());
+  EXPECT_FALSE(list.screen.empty());
+  ASSERT_EQ(drawer.labels().size(), 2u);
+  for (const ScreenLabel& l : drawer.labels()) {
+    EXPECT_TRUE(l.visible) << l.text;
+    // Centred on the object's projection: the camera looks down +z from above the origin.
+    const bool isGate = l.text == "+10";
+    EXPECT_EQ(l.box.x + l.box.width * 0.5f < 270, isGate) << l.text;
+    EXPECT_NEAR(l.box.x + l.box.width * 0.5f, l.x, 0.5f) << l.text;
+  }
+  const ScreenLabel& first = drawer.labels()[0];
+  const ScreenLabel& second = drawer.labels()[1];
+  const ScreenLabel& count = first.text == "37" ? first : second;
+  const ScreenLabel& sign = first.text == "37" ? second : first;
+  EXPECT_TRUE(count.badge);
+  EXPECT_FALSE(sign.badge);
+  EXPECT_GT(count.height, 2 * sign.height);  // 1 unit tall at 10 against 0.48 at 21
 }
 
 // A lengthened track segment is laid as whole segments end to end, not one stretched model; a
@@ -217,6 +235,46 @@ TEST(Font, MissingFileIsAnErrorNotACrash) {
   int glyphs = 0;
   font.layout("abc", [&](const font::GlyphQuad&) { ++glyphs; });
   EXPECT_EQ(glyphs, 0);
+}
+
+}  // namespace
+}  // namespace platform::gl
+
+namespace platform::gl {
+namespace {
+
+// A see-through material (a gate's panel) is drawn after the solid scene, so what is behind it
+// shows; a solid one stays with the solid batches.
+TEST_F(SceneDrawerTest, SeeThroughMaterialsAreDrawnAfterTheSolidScene) {
+  auto material = std::make_shared<Material>();
+  material->color = {0.2f, 0.5f, 0.8f, 0.65f};
+  GameObject& panel = engine.createObject("Panel");
+  panel.transform().setPosition({0, 2, 20});
+  MeshRenderer& r = panel.addComponent<MeshRenderer>();
+  r.mesh = "box";
+  r.material = material;
+  build();
+  const size_t box = static_cast<size_t>(modelIndex("box"));
+  EXPECT_TRUE(list.byModel[box].empty());
+  ASSERT_EQ(list.translucentByModel[box].size(), 1u);
+  EXPECT_FLOAT_EQ(list.translucentByModel[box][0].color[3], 0.65f);
+}
+
+// Soldiers standing on one another (a fight's knot) are drawn apart; where the game keeps them
+// does not change.
+TEST_F(SceneDrawerTest, SoldiersOnOneSpotAreDrawnApartWithoutMoving) {
+  addSoldiers(1);
+  addSoldiers(1);  // both at the origin
+  build();
+  const auto& bodies = list.byModel[static_cast<size_t>(modelIndex("soldier_body"))];
+  ASSERT_EQ(bodies.size(), 2u);
+  const float apart = std::fabs(bodies[0].model[12] - bodies[1].model[12]);
+  EXPECT_NEAR(apart, 2 * SceneDrawer::kMaxSoldierShift, 1e-3f);
+  for (GameObject* r : engine.roots()) {
+    if (r->getComponent<SkinnedMeshRenderer>()) {
+      EXPECT_EQ(r->transform().position(), Vector3(0, 0, 0));
+    }
+  }
 }
 
 }  // namespace
