@@ -32,8 +32,8 @@ constexpr Shape kShapes[] = {{"9:21", 900, 2100}, {"9:16", 1080, 1920}, {"16:9",
 constexpr Vector3 kTowerTop{-1.5f, 39.0f, 459.0f};
 constexpr long long kCameraRise = 90;  // frames
 // Of the army's soldiers, at least this share must be on the picture: a few run ahead into a
-// fight or fall off the track's edge, and the rear rows of a long ram (the carried ram's far end
-// on a landscape screen, the ram of sections' last rows) pass under the camera for a moment.
+// fight or fall off the track's edge, and the carried ram's far end passes under the camera for a
+// moment on a landscape screen.
 constexpr float kSoldiersInView = 0.7f;
 
 bool inView(const platform::Camera& cam, const Vector3& world) {
