@@ -289,6 +289,13 @@ std::string App::stateJson() {
   const float w = engine_.screen().width, h = engine_.screen().height;
   double sx = 1, sy = 1;
   window_.unitsPerPixel(sx, sy);
+  // The count label's place on the picture, for tests that click what a player sees.
+  const platform::Camera* camera = platform::Camera::main();
+  const platform::Vector3 at = camera && s.countShown ? camera->worldToViewportPoint(s.countPosition) : platform::Vector3();
+  if (at.z > 0 && at.x >= 0 && at.x <= 1 && at.y >= 0 && at.y <= 1)
+    json += ", \"count\": [" + number(at.x * w * sx) + ", " + number((1 - at.y) * h * sy) + "]";
+  else
+    json += ", \"count\": null";
   json += ", \"window\": [" + number(w * sx) + ", " + number(h * sy) + "], \"buttons\": [";
   bool first = true;
   for (const platform::ShownButton& b : platform::shownButtons(w, h)) {

@@ -2,6 +2,7 @@
 
 #include "crowd/crowd_positioner.h"
 #include "finale/tower_top_end.h"
+#include "platform/rendering.h"
 #include "platform/ui.h"
 #include "ui/canvas_controller.h"
 #include "ui/next_level.h"
@@ -36,6 +37,10 @@ PlayState playState(platform::Engine& engine) {
       state.soldiers = cp->currentActiveChildren;
       for (const auto& soldier : cp->children)
         if (soldier && soldier->activeSelf() && soldier->transform().localScale().x < 1.0f) ++state.growing;
+      if (cp->numberText && cp->numberText->gameObject().activeInHierarchy()) {
+        state.countShown = true;
+        state.countPosition = cp->numberText->transform().position();
+      }
     }
   return state;
 }

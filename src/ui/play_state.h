@@ -18,6 +18,8 @@ struct PlayState {
   int soldiers = 0;  // the player's army's active soldiers
   int growing = 0;   // of those, the ones still below full size (growing in after a gate)
   std::string panelCoins;  // the coins the level-complete panel shows, while it shows
+  bool countShown = false;          // the army's count label is showing
+  platform::Vector3 countPosition;  // where it stands in the world, while it shows
 };
 
 // Read from the engine's current scene, inactive objects included. The lose panel wins when

@@ -245,15 +245,7 @@ try {
   // zero gain, the page remembers it across a reload, and a second tap brings the sound back.
   const gain = () => tour.evaluate(() => (typeof AL !== 'undefined' && AL.currentCtx ? AL.currentCtx.gain.gain.value : null));
   const tapSoundButton = async () => {
-    const c = await tour.evaluate(() => {
-      const canvas = document.getElementById('canvas');
-      return { w: canvas.width, h: canvas.height };
-    });
-    const b = await tour.locator('#canvas').boundingBox();
-    // The HUD scales by the screen's shorter side against 1080; the button is 100 across, 40 in
-    // from the top right corner.
-    const s = Math.min(c.w, c.h) / 1080, cssPerPixel = b.width / c.w;
-    await tour.touchscreen.tap(b.x + (c.w - 90 * s) * cssPerPixel, b.y + 90 * s * cssPerPixel);
+    check(await tapButton(tour, 'SoundButton'), 'the HUD shows the sound button');
     await tour.waitForTimeout(400);
   };
   const gainBefore = await gain();
