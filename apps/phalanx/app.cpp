@@ -44,9 +44,9 @@ bool loadScene(platform::Engine& engine, const Options& o, std::string& error) {
         return false;
       }
       engine.buildList() = levels;
-      // A player who named no level chooses one first; a named level or the autopilot plays
-      // straight away.
-      ui::LevelChoice::offerAtStart = !o.levelNamed && !o.bot;
+      // A player who named no level chooses one first, also when the random pilot steers for
+      // them; a named level, or the look-ahead autopilot touring the game, plays straight away.
+      ui::LevelChoice::offerAtStart = !o.levelNamed && (!o.bot || o.randomBot);
       platform::installLevelLoader(engine);
       engine.loadLevel(o.level - 1);
       engine.performPendingLoad();
@@ -88,6 +88,7 @@ bool App::start(const Options& options, std::string& error) {
   if (options_.width == 0 || options_.height == 0)
     platform::window::Window::portraitSizeForScreen(options_.width, options_.height);
   pilot_ = bot::Autopilot(options_.randomBot ? bot::Mode::random : bot::Mode::lookahead, options_.seed);
+  if (botWaitsForTouch_) pilot_.leaveStartToPlayer();
   // Seeded as phalanx-sim play seeds its runs, so a pilot plays here the game it plays there.
   engine_.random().reseed(options_.seed);
   // The scene first, so a bad one is refused before any window opens; its components see the

@@ -53,6 +53,7 @@ void Input::beginFrame() {
     }
   }
 
+  if (!primaryHeld_) claimed_ = false;
   if (!wantDown_) {
     touches_.clear();
   } else if (touches_.empty()) {
@@ -63,6 +64,11 @@ void Input::beginFrame() {
     t.x = wantX_;
     t.y = wantY_;
   }
+}
+
+const std::vector<Touch>& Input::touches() const {
+  static const std::vector<Touch> none;
+  return claimed_ ? none : touches_;
 }
 
 // ---------------------------------------------------------------- joystick

@@ -3,9 +3,11 @@
 // is (window.phalanx.buttons), never by calling into the game.
 //
 // Both play at ?speed=4, four times faster than real time: the same game in fewer seconds.
-// 1. Level 1 with the random pilot and a seed that loses it: the game waits for the first tap,
-//    a 0 ms tap starts it (and the sound), the army runs until the lose panel shows, Restart is
-//    tapped, and the level is back: level 1, no coins, every soldier full size, waiting.
+// 1. The random pilot with a seed that loses level 2: the page opens on the level-choice screen,
+//    "Level 2" is tapped, the level waits for its first tap, a 0 ms tap starts it (and the sound),
+//    the army runs until the lose panel shows, Restart is tapped, and the level is back: level 2,
+//    no coins, every soldier full size, waiting. (Level 1 cannot be lost: its 8 swordsmen beat
+//    its 5 archers whatever gates and traps the army takes.)
 // 2. Level 1 with the autopilot: each level is started by a 0 ms tap and played to its
 //    level-complete panel, whose coins must equal the HUD's count; Next is tapped and the next
 //    level loads, through level 5 and back to level 1.
@@ -26,9 +28,9 @@ const site = path.resolve(process.argv[2] || path.join(here, '../../build-web'))
 const shots = process.argv[3] ? path.resolve(process.argv[3]) : null;
 if (shots) mkdirSync(shots, { recursive: true });
 
-// Level 1 played by the random pilot with this seed ends in the lose panel (phalanx-sim play 1
-// --bot random --seed 2 says so; the page steps the game as headless runs do, so it plays the same).
-const losingSeed = 2;
+// Level 2 played by the random pilot with this seed ends in the lose panel (phalanx-sim play 2
+// --bot random --seed 5 says so; the page steps the game as headless runs do, so it plays the same).
+const losingLevel = 2, losingSeed = 5;
 // The game runs four times faster than real time (?speed=4: the same fixed steps, more of them
 // per frame); the longest level takes 80 s of game time.
 const speed = 4;
@@ -151,19 +153,25 @@ const errors = [];
 const transfers = [];
 let result = {};
 try {
-  // ---- 1. lost, restarted
-  const page = await openPage(browser, `level=1&bot=random&seed=${losingSeed}&speed=${speed}`, errors, transfers);
+  // ---- 1. chosen, lost, restarted
+  const page = await openPage(browser, `bot=random&seed=${losingSeed}&speed=${speed}`, errors, transfers);
   const readyMs = await page.evaluate(() => window.phalanx.readyMs);
   check(readyMs !== null, 'the game drew its first frame');
-  const first = await state(page);
-  check(first.level === 1 && first.panel === null && first.coins === 0 && first.soldiers > 0,
-        `the page shows level 1 with no panel (level ${first.level}, panel ${first.panel}, ${first.soldiers} soldiers)`);
-
+  const offered = await waitFor(page, (n) => window.phalanx.buttons.some((b) => b.name === `Level${n}`), 5000, losingLevel);
+  check(offered, `without ?level= the page opens on the level-choice screen`);
   const soundState = () => page.evaluate(() => (typeof AL !== 'undefined' && AL.currentCtx ? AL.currentCtx.audioCtx.state : 'none'));
   // Headless Chromium lets sound start without a gesture; a phone would not. So the sound is
-  // suspended here as a phone's browser would keep it, and the tap must resume it.
+  // suspended here as a phone's browser would keep it, and the first tap (on the level-choice
+  // screen) must resume it.
   await page.evaluate(() => typeof AL !== 'undefined' && AL.currentCtx && AL.currentCtx.audioCtx.suspend());
   const soundBefore = await soundState();
+  check(await tapButton(page, `Level${losingLevel}`), `the level-choice screen shows a Level ${losingLevel} button`);
+  await waitFor(page, (n) => window.phalanx.level === n, 10000, losingLevel);
+  const sound = await soundState();
+  const first = await state(page);
+  check(first.level === losingLevel && first.panel === null && first.coins === 0 && first.soldiers > 0,
+        `tapping it loaded level ${losingLevel} with no panel (level ${first.level}, panel ${first.panel}, ${first.soldiers} soldiers)`);
+
   check(await armyWaits(page), 'the army waits for the first tap');
   const box = await page.locator('#canvas').boundingBox();
   await tap(page, box.x + box.width / 2, box.y + box.height * 0.75);
@@ -173,22 +181,21 @@ try {
   const moved = start.army && running.army ? Math.hypot(running.army[0] - start.army[0], running.army[1] - start.army[1]) : 0;
   check(running.running && moved > 1, `a 0 ms tap started the level (the army moved ${moved.toFixed(2)} units in 1 s)`);
   const fps = (running.frames - start.frames) / ((running.t - start.t) / 1000);
-  const sound = await soundState();
   check(soundBefore === 'suspended' && sound === 'running', `the first tap started the sound (${soundBefore}, then ${sound})`);
-  const spread = await pictureSpread(page, await screenshot(page, 'web-level1-run.png'));
+  const spread = await pictureSpread(page, await screenshot(page, `web-level${losingLevel}-run.png`));
   check(spread.colours >= 24 && spread.commonest < 0.97,
         `the picture is not blank (${spread.colours} colours, commonest ${(100 * spread.commonest).toFixed(1)}%)`);
 
   const lost = await waitFor(page, () => window.phalanx.panel === 'lose', levelTimeoutMs);
   const atLoss = await state(page);
-  check(lost && atLoss.soldiers === 0, `the random pilot (seed ${losingSeed}) lost level 1 (panel ${atLoss.panel}, ${atLoss.soldiers} soldiers)`);
+  check(lost && atLoss.soldiers === 0, `the random pilot (seed ${losingSeed}) lost level ${losingLevel} (panel ${atLoss.panel}, ${atLoss.soldiers} soldiers)`);
   await page.waitForTimeout(300);
   await screenshot(page, 'web-lose-panel.png');
   check(await tapButton(page, 'Restart'), 'the lose panel shows a Restart button');
   const restarted = await waitFor(page, () => window.phalanx.panel === null && window.phalanx.coins === 0 &&
                                               window.phalanx.soldiers > 0, 10000);
   const again = await state(page);
-  check(restarted && again.level === 1, `tapping Restart restarted level 1 (level ${again.level}, panel ${again.panel})`);
+  check(restarted && again.level === losingLevel, `tapping Restart restarted level ${losingLevel} (level ${again.level}, panel ${again.panel})`);
   check(again.growing === 0 && again.soldiers === first.soldiers,
         `the restarted level's soldiers are all full size (${again.soldiers} soldiers, ${again.growing} growing in)`);
   check(await armyWaits(page), 'the restarted level waits for a tap');

@@ -3,9 +3,11 @@
 // server (xdotool), never by calling into the game. The app runs with --report (one JSON line of
 // what the player sees each time the level, the panel or the pause changes) and --speed 4.
 //
-// 1. Level 1 with the random pilot and a seed that loses it: the window fits the 1280 x 720
-//    screen, the game waits, the right arrow key starts it, the lose panel shows, Restart is
-//    clicked, and the level is back: level 1, no coins, every soldier full size, waiting.
+// 1. The random pilot with a seed that loses level 2: the window fits the 1280 x 720 screen and
+//    opens on the level-choice screen, "Level 2" is clicked, the level waits, the right arrow key
+//    starts it, the lose panel shows, Restart is clicked, and the level is back: level 2, no
+//    coins, every soldier full size, waiting. (Level 1 cannot be lost: its 8 swordsmen beat its
+//    5 archers whatever gates and traps the army takes.)
 // 2. Level 1 with the autopilot: each level started by a key (odd levels, A/D or an arrow) or a
 //    click (even levels), played to its level-complete panel, whose coins must equal the HUD's
 //    count; Next is clicked, through level 5 and back to level 1. Escape closes the window.
@@ -14,7 +16,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import readline from 'node:readline';
 
 const app = process.argv[2];
-const losingSeed = 2;  // phalanx-sim play 1 --bot random --seed 2 loses level 1
+const losingLevel = 2, losingSeed = 5;  // phalanx-sim play 2 --bot random --seed 5 loses it
 const levelTimeoutMs = 120000;
 
 const failures = [];
@@ -84,23 +86,27 @@ async function quit(game, win) {
 }
 
 try {
-  // ---- 1. lost, restarted
-  const lose = launch(['--level', '1', '--bot', 'random', '--seed', losingSeed]);
-  const first = await lose.until((s) => s.level === 1, 20000);
+  // ---- 1. chosen, lost, restarted
+  const lose = launch(['--bot', 'random', '--seed', losingSeed]);
+  const choice = await lose.until((s) => s.level === 1 && s.buttons.some((b) => b.name === `Level${losingLevel}`), 20000);
   const win = await windowOf();
-  check(first && first.window[1] <= 720 && first.window[0] < first.window[1],
-        `the window opens portrait inside the 1280 x 720 screen (${first && first.window.join(' x ')})`);
+  check(choice && choice.window[1] <= 720 && choice.window[0] < choice.window[1],
+        `the window opens portrait inside the 1280 x 720 screen (${choice && choice.window.join(' x ')})`);
+  check(Boolean(choice), 'without --level the game opens on the level-choice screen');
+  await sleep(300);
+  check(clickButton(win, lose.latest, `Level${losingLevel}`), `the level-choice screen shows a Level ${losingLevel} button`);
+  const first = await lose.until((s) => s.level === losingLevel && s.panel === null, 5000);
   await sleep(500);
-  check(lose.latest.running === false, 'the level waits for the first key or click');
+  check(first && lose.latest.running === false, `clicking it loaded level ${losingLevel}, waiting for the first key or click`);
   key(win, 'Right');
   check(Boolean(await lose.until((s) => s.running, 5000)), 'the right arrow key started the level');
   const lost = await lose.until((s) => s.panel === 'lose', levelTimeoutMs);
-  check(lost && lost.soldiers === 0, `the random pilot (seed ${losingSeed}) lost level 1`);
+  check(lost && lost.soldiers === 0, `the random pilot (seed ${losingSeed}) lost level ${losingLevel}`);
   check(clickButton(win, lost, 'Restart'), 'the lose panel shows a Restart button');
   const again = await lose.until((s) => s.panel === null, 5000);
-  check(again && again.level === 1 && again.coins === 0 && !again.running,
-        `clicking Restart restarted level 1, waiting (${again && JSON.stringify({ level: again.level, running: again.running })})`);
-  check(again && again.growing === 0 && again.soldiers === first.soldiers,
+  check(again && again.level === losingLevel && again.coins === 0 && !again.running,
+        `clicking Restart restarted level ${losingLevel}, waiting (${again && JSON.stringify({ level: again.level, running: again.running })})`);
+  check(again && first && again.growing === 0 && again.soldiers === first.soldiers,
         `the restarted level's soldiers are all full size (${again && again.soldiers} soldiers, ${again && again.growing} growing in)`);
   check(await quit(lose, win) === 0, 'Escape closed the window');
 
