@@ -12,7 +12,7 @@ export NODE_PATH := /usr/share/nodejs
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps play-deps test build-test web-check web web-test serve-web play bench fuzz clean
+.PHONY: all deps play-deps test build-test web-check web web-test serve-web play bench replays fuzz clean
 
 all: build-test
 
@@ -47,10 +47,12 @@ web: deps
 serve-web: web
 	node scripts/serve-web.mjs $(WEB_SITE) $(WEB_PORT)
 
-# Plays the page in headless Chromium for a few seconds (tests/web/play.mjs).
-web-test: web
+# Plays the page in headless Chromium for a few seconds (tests/web/play.mjs), then records a run
+# in the page and replays it natively, and the other way round (tests/web/replay.mjs).
+web-test: web build-test
 	cd tests/web && npm ci --no-audit --no-fund --loglevel=error
 	node tests/web/play.mjs $(WEB_SITE)
+	node tests/web/replay.mjs $(WEB_SITE) $(TEST_DIR)/apps/phalanx-sim/phalanx-sim levels/build.json
 
 test: build-test web-check web-test
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -61,6 +63,14 @@ $(REL_DIR)/CMakeCache.txt:
 bench: deps $(REL_DIR)/CMakeCache.txt
 	cmake --build $(REL_DIR) -j $(JOBS) --target phalanx-sim
 	$(REL_DIR)/apps/phalanx-sim/phalanx-sim bench
+
+# Records the kept replays (tests/replays/) again: each level played by the autopilot. Run it when
+# a deliberate change to the game or the levels makes `make test` find them changed.
+replays: deps $(REL_DIR)/CMakeCache.txt
+	cmake --build $(REL_DIR) -j $(JOBS) --target phalanx-sim
+	for n in 1 2 3 4 5; do \
+	  $(REL_DIR)/apps/phalanx-sim/phalanx-sim play $$n --bot --record tests/replays/level$$n.replay || exit 1; \
+	done
 
 # The fuzz targets (fuzz/), built with clang-14 and libFuzzer, each run for FUZZ_SECONDS from a
 # seed corpus of the levels and the scenario files. Not part of `make test`; see docs/fuzzing.md.

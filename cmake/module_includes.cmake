@@ -49,7 +49,7 @@ endfunction()
 
 # The table is read again whenever it changes.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PHALANX_DEPENDENCY_DOC})
-foreach(module platform feature_gate units crowd gates traps finale ui game bot tools)
+foreach(module platform feature_gate units crowd gates traps finale ui game bot replay tools)
   if(TARGET phalanx_${module})
     phalanx_module_include_check(${module})
   endif()

@@ -4,7 +4,7 @@
 //
 //   phalanx-collector --db URL --listen HOST:PORT [--key-file FILE] [--allow-origin ORIGIN]...
 //                     [--max-body BYTES] [--max-events N]
-//   phalanx-collector report --db URL --out FUNNEL.svg [--levels N]
+//   phalanx-collector report --db URL --out FUNNEL.svg|FUNNEL.png [--levels N]
 //
 // The ingest key comes from PHALANX_INGEST_KEY or the first line of --key-file, never from the
 // command line, where every user of the machine could read it.
@@ -31,11 +31,13 @@ using collector::errorJson;
 
 constexpr const char kEventsPath[] = "/v1/events";
 constexpr int kDatabaseWaitSeconds = 30;
+// The PNG report: two pixels to the SVG's unit, sharp on a high-density screen.
+constexpr int kPngScale = 2;
 
 const char kUsage[] =
     "usage: phalanx-collector --db URL --listen HOST:PORT [--key-file FILE] [--allow-origin ORIGIN]...\n"
     "                         [--max-body BYTES] [--max-events N]\n"
-    "       phalanx-collector report --db URL --out FUNNEL.svg [--levels N]\n"
+    "       phalanx-collector report --db URL --out FUNNEL.svg|FUNNEL.png [--levels N]\n"
     "The ingest key is read from PHALANX_INGEST_KEY or from --key-file.\n";
 
 int usage(const std::string& problem) {
@@ -223,15 +225,29 @@ int report(const std::vector<std::string>& args) {
     } else return usage("unexpected argument \"" + args[i] + "\"");
   }
   if (db.empty() || out.empty()) return usage("report needs --db and --out");
+  auto endsWith = [&](const char* suffix) {
+    const size_t n = std::char_traits<char>::length(suffix);
+    return out.size() > n && out.compare(out.size() - n, n, suffix) == 0;
+  };
+  const bool png = endsWith(".png");
+  if (!png && !endsWith(".svg")) return usage("--out needs a file name ending in .svg or .png");
   try {
     collector::EventStore store(db);
     if (store.schemaVersion() == 0) store.migrate();
     const std::vector<collector::FunnelRow> rows = collector::queryFunnel(store, static_cast<int>(levels));
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    file << collector::funnelSvg(rows, static_cast<int>(levels));
-    if (!file.flush()) {
-      std::cerr << "phalanx-collector: cannot write " << out << "\n";
-      return 1;
+    std::string problem;
+    if (png) {
+      if (!collector::writeFunnelPng(rows, static_cast<int>(levels), kPngScale, out, problem)) {
+        std::cerr << "phalanx-collector: " << problem << "\n";
+        return 1;
+      }
+    } else {
+      std::ofstream file(out, std::ios::binary | std::ios::trunc);
+      file << collector::funnelSvg(rows, static_cast<int>(levels));
+      if (!file.flush()) {
+        std::cerr << "phalanx-collector: cannot write " << out << "\n";
+        return 1;
+      }
     }
     std::cout << collector::funnelTable(rows);
   } catch (const std::exception& e) {

@@ -1,10 +1,14 @@
 #include "report.h"
 
-#include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
 
 #include <pqxx/pqxx>
+
+#include "funnel_chart.h"
+#include "platform/font/font.h"
+#include "tools/picture.h"
 
 namespace collector {
 
@@ -39,6 +43,71 @@ std::string number(double v) {
   return buf;
 }
 
+class SvgCanvas : public ChartCanvas {
+ public:
+  void begin(double width, double height) override {
+    svg_ = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) + "\" height=\"" + number(height) +
+           "\" viewBox=\"0 0 " + number(width) + " " + number(height) +
+           "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+  }
+  void rect(double x, double y, double width, double height, const std::string& fill,
+            const std::string& note) override {
+    svg_ += "<rect x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(width) + "\" height=\"" +
+            number(height) + "\" fill=\"" + fill + "\"";
+    svg_ += note.empty() ? "/>\n" : "><title>" + escapeXml(note) + "</title></rect>\n";
+  }
+  void line(double x0, double y0, double x1, double y1, const std::string& stroke) override {
+    svg_ += "<line x1=\"" + number(x0) + "\" y1=\"" + number(y0) + "\" x2=\"" + number(x1) + "\" y2=\"" +
+            number(y1) + "\" stroke=\"" + stroke + "\"/>\n";
+  }
+  void text(double x, double baseline, double size, bool bold, Anchor anchor, const std::string& s) override {
+    svg_ += "<text x=\"" + number(x) + "\" y=\"" + number(baseline) + "\"";
+    if (size != 12) svg_ += " font-size=\"" + number(size) + "\"";
+    if (bold) svg_ += " font-weight=\"bold\"";
+    if (anchor == Anchor::middle) svg_ += " text-anchor=\"middle\"";
+    svg_ += ">" + escapeXml(s) + "</text>\n";
+  }
+  std::string finish() { return svg_ + "</svg>\n"; }
+
+ private:
+  std::string svg_;
+};
+
+// The picture in the game's font (one face: bold shows as the same weight).
+class PictureCanvas : public ChartCanvas {
+ public:
+  PictureCanvas(const platform::font::Font& font, int scale) : font_(font), scale_(scale) {}
+  void begin(double width, double height) override {
+    picture_ = tools::Picture(static_cast<int>(std::ceil(width * scale_)), static_cast<int>(std::ceil(height * scale_)),
+                              {1, 1, 1, 1});
+  }
+  void rect(double x, double y, double width, double height, const std::string& fill, const std::string&) override {
+    picture_.fillRect(at(x), at(y), at(x + width), at(y + height), colour(fill));
+  }
+  void line(double x0, double y0, double x1, double y1, const std::string& stroke) override {
+    picture_.line(at(x0), at(y0), at(x1), at(y1), static_cast<float>(scale_), colour(stroke));
+  }
+  void text(double x, double baseline, double size, bool, Anchor anchor, const std::string& s) override {
+    // The font's full height (ascent to descent) is about 1.16 em for this face.
+    const float height = at(size * 1.16);
+    float left = at(x);
+    if (anchor == Anchor::middle) left -= tools::Picture::textWidth(font_, height, s) / 2;
+    picture_.text(font_, left, at(baseline), height, s, colour("#000000"));
+  }
+  const tools::Picture& picture() const { return picture_; }
+
+ private:
+  float at(double v) const { return static_cast<float>(v * scale_); }
+  static tools::Rgba colour(const std::string& hex) {
+    const unsigned long v = std::strtoul(hex.c_str() + 1, nullptr, 16);
+    return {static_cast<float>((v >> 16) & 0xff) / 255, static_cast<float>((v >> 8) & 0xff) / 255,
+            static_cast<float>(v & 0xff) / 255, 1};
+  }
+  const platform::font::Font& font_;
+  int scale_;
+  tools::Picture picture_{1, 1, {1, 1, 1, 1}};
+};
+
 }  // namespace
 
 std::vector<FunnelRow> queryFunnel(EventStore& store, int levels) {
@@ -65,54 +134,22 @@ std::string funnelTable(const std::vector<FunnelRow>& rows) {
 }
 
 std::string funnelSvg(const std::vector<FunnelRow>& rows, int levels) {
-  std::map<std::string, std::vector<FunnelRow>> byDay;
-  long long most = 1;
-  for (const FunnelRow& r : rows) {
-    byDay[r.day].push_back(r);
-    most = std::max(most, r.reached);
+  SvgCanvas svg;
+  drawFunnel(rows, levels, svg);
+  return svg.finish();
+}
+
+bool writeFunnelPng(const std::vector<FunnelRow>& rows, int levels, int scale, const std::string& path,
+                    std::string& error) {
+  platform::font::Font font;
+  if (!font.load(platform::font::defaultFontPath(), error)) return false;
+  PictureCanvas canvas(font, scale);
+  drawFunnel(rows, levels, canvas);
+  if (!canvas.picture().writePng(path)) {
+    error = "cannot write " + path;
+    return false;
   }
-  const double left = 110, bar = 36, gap = 14, plot = 220, top = 56, band = plot + 60;
-  const double width = std::max(520.0, left + levels * (bar + gap) + 40);
-  const double height = top + std::max<size_t>(byDay.size(), 1) * band + 10;
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) + "\" height=\"" +
-                    number(height) + "\" viewBox=\"0 0 " + number(width) + " " + number(height) +
-                    "\" font-family=\"sans-serif\" font-size=\"12\">\n";
-  svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-  svg += "<text x=\"10\" y=\"22\" font-size=\"16\" font-weight=\"bold\">Level funnel per day</text>\n";
-  svg += "<rect x=\"10\" y=\"32\" width=\"12\" height=\"12\" fill=\"#b8cdee\"/><text x=\"28\" y=\"43\">reached</text>";
-  svg += "<rect x=\"100\" y=\"32\" width=\"12\" height=\"12\" fill=\"#3a7bd5\"/><text x=\"118\" y=\"43\">completed</text>\n";
-  if (byDay.empty()) svg += "<text x=\"10\" y=\"" + number(top + 20) + "\">No completed levels yet.</text>\n";
-  double y0 = top;
-  for (const auto& [day, dayRows] : byDay) {
-    const double base = y0 + plot + 16;
-    svg += "<text x=\"10\" y=\"" + number(y0 + plot / 2) + "\" font-weight=\"bold\">" + escapeXml(day) + "</text>\n";
-    svg += "<line x1=\"" + number(left - 4) + "\" y1=\"" + number(base) + "\" x2=\"" + number(width - 30) + "\" y2=\"" +
-           number(base) + "\" stroke=\"#888\"/>\n";
-    for (int level = 0; level < levels; ++level) {
-      long long reached = 0, completed = 0;
-      for (const FunnelRow& r : dayRows)
-        if (r.level == level) {
-          reached = r.reached;
-          completed = r.completed;
-        }
-      const double x = left + level * (bar + gap);
-      const double hr = plot * static_cast<double>(reached) / static_cast<double>(most);
-      const double hc = plot * static_cast<double>(completed) / static_cast<double>(most);
-      svg += "<rect x=\"" + number(x) + "\" y=\"" + number(base - hr) + "\" width=\"" + number(bar) + "\" height=\"" +
-             number(hr) + "\" fill=\"#b8cdee\"><title>Level " + std::to_string(level + 1) + ": " +
-             std::to_string(reached) + " reached</title></rect>\n";
-      svg += "<rect x=\"" + number(x + 6) + "\" y=\"" + number(base - hc) + "\" width=\"" + number(bar - 12) +
-             "\" height=\"" + number(hc) + "\" fill=\"#3a7bd5\"><title>Level " + std::to_string(level + 1) + ": " +
-             std::to_string(completed) + " completed</title></rect>\n";
-      svg += "<text x=\"" + number(x + bar / 2) + "\" y=\"" + number(base - hr - 4) + "\" text-anchor=\"middle\">" +
-             std::to_string(completed) + "/" + std::to_string(reached) + "</text>\n";
-      svg += "<text x=\"" + number(x + bar / 2) + "\" y=\"" + number(base + 14) + "\" text-anchor=\"middle\">L" +
-             std::to_string(level + 1) + "</text>\n";
-    }
-    y0 += band;
-  }
-  svg += "</svg>\n";
-  return svg;
+  return true;
 }
 
 }  // namespace collector

@@ -28,4 +28,9 @@ std::string funnelTable(const std::vector<FunnelRow>& rows);
 // the share that completed it drawn inside.
 std::string funnelSvg(const std::vector<FunnelRow>& rows, int levels);
 
+// The same picture as a PNG, `scale` pixels to the SVG's unit, written to `path`. False with the
+// reason when the font cannot be read or the file cannot be written.
+bool writeFunnelPng(const std::vector<FunnelRow>& rows, int levels, int scale, const std::string& path,
+                    std::string& error);
+
 }  // namespace collector

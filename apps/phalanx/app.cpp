@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "game/state_hash.h"
 #include "platform/effects.h"
 #include "platform/input.h"
 #include "platform/rendering.h"
@@ -30,7 +31,10 @@ std::string dataPath(const std::string& relative) {
   return std::filesystem::exists(built) ? built.string() : std::string();
 }
 
-bool loadScene(platform::Engine& engine, const Options& o, std::string& error) {
+// Loads the build list and starts its levels with `startLevels` (level o.level, or a replay's),
+// or shows the scene file.
+bool loadScene(platform::Engine& engine, const Options& o, std::string& error,
+               const std::function<bool(std::string&)>& startLevels) {
   std::vector<platform::LoadError> errors;
   std::string file = o.scene;
   if (file.empty()) {
@@ -45,12 +49,14 @@ bool loadScene(platform::Engine& engine, const Options& o, std::string& error) {
       }
       engine.buildList() = levels;
       // A player who named no level chooses one first, also when the random pilot steers for
-      // them; a named level, or the look-ahead autopilot touring the game, plays straight away.
-      ui::LevelChoice::offerAtStart = !o.levelNamed && (!o.bot || o.randomBot);
-      platform::installLevelLoader(engine);
-      engine.loadLevel(o.level - 1);
-      engine.performPendingLoad();
-      return true;
+      // them; a named level, the look-ahead autopilot touring the game, or a replay plays
+      // straight away.
+      ui::LevelChoice::offerAtStart = !o.levelNamed && (!o.bot || o.randomBot) && o.replay.empty();
+      return startLevels(error);
+    }
+    if (!o.replay.empty()) {
+      error = "a replay needs levels/build.json";
+      return false;
     }
     // No levels yet: the demo scene shows every kind of thing the renderer draws.
     file = dataPath("levels/demo/demo.json");
@@ -83,10 +89,61 @@ double Samples::percentile(double p) const {
   return v[i];
 }
 
+void App::keepReplays(std::string folder, size_t count, std::function<void(const std::string&, bool)> saved) {
+  replayFolder_ = std::move(folder);
+  replayCount_ = count;
+  replaySaved_ = std::move(saved);
+}
+
+bool App::startReplay(std::string& error) {
+  std::string bytes;
+  if (!replay::readFile(options_.replay, bytes, error)) return false;
+  switch (replay::read(bytes, recording_, error)) {
+    case replay::ReadStatus::whole: break;
+    case replay::ReadStatus::malformed: return error = options_.replay + ": " + error, false;
+    case replay::ReadStatus::truncated:
+      if (recording_.frames.empty()) return error = options_.replay + ": " + error, false;
+      std::fprintf(stderr, "phalanx: %s: %s; playing its %zu whole frames\n", options_.replay.c_str(), error.c_str(),
+                   recording_.frames.size());
+      break;
+  }
+  return true;
+}
+
+// The window for a replay: the recorded screen's shape, its longer side as the fitted window's.
+static void replayWindowSize(const replay::Frame& first, int& width, int& height) {
+  if (first.screenWidth < 1 || first.screenHeight < 1) return;
+  const float w = first.screenWidth, h = first.screenHeight;
+  const float longer = static_cast<float>(std::max(width, height));
+  width = static_cast<int>(std::lround(w >= h ? longer : longer * w / h));
+  height = static_cast<int>(std::lround(w >= h ? longer * h / w : longer));
+}
+
+void App::startRecording() {
+  if (replayFolder_.empty()) return;  // no data folder: play unrecorded
+  replays_ = std::make_unique<replay::ReplayFolder>(replayFolder_, replayCount_, replaySaved_);
+  replay::RecorderSettings settings;
+  settings.pilot = !options_.bot ? "person" : options_.randomBot ? "random" : "lookahead";
+  // Measured runs and pilots play the same game every time (a pilot's --seed seeds the game as
+  // phalanx-sim play seeds it); a person's play differs from run to run, as it would.
+  settings.seed = options_.seed;
+  if (options_.frames == 0 && !options_.bot) {
+    settings.nextSeed = [] {
+      return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
+    };
+  }
+  settings.sink = replays_->sink();
+  recorder_ = &engine_.service<replay::Recorder>();
+  recorder_->start(std::move(settings));
+}
+
 bool App::start(const Options& options, std::string& error) {
   options_ = options;
-  if (options_.width == 0 || options_.height == 0)
-    platform::window::Window::portraitSizeForScreen(options_.width, options_.height);
+  if (!options_.replay.empty() && !startReplay(error)) return false;
+  const bool fitted = options_.width == 0 || options_.height == 0;
+  if (fitted) platform::window::Window::portraitSizeForScreen(options_.width, options_.height);
+  if (fitted && !recording_.frames.empty())
+    replayWindowSize(recording_.frames.front(), options_.width, options_.height);
   pilot_ = bot::Autopilot(options_.randomBot ? bot::Mode::random : bot::Mode::lookahead, options_.seed);
   if (botWaitsForTouch_) pilot_.leaveStartToPlayer();
   // Seeded as phalanx-sim play seeds its runs, so a pilot plays here the game it plays there.
@@ -94,7 +151,21 @@ bool App::start(const Options& options, std::string& error) {
   // The scene first, so a bad one is refused before any window opens; its components see the
   // screen size the window will have.
   engine_.screen() = {static_cast<float>(options_.width), static_cast<float>(options_.height)};
-  if (!loadScene(engine_, options_, error)) return false;
+  const auto startLevels = [this](std::string& problem) {
+    if (!options_.replay.empty()) {
+      playback_ = &engine_.service<replay::Playback>();
+      if (playback_->begin(recording_, problem)) return true;
+      problem = options_.replay + ": " + problem;
+      return false;
+    }
+    // A level reloaded by --watch starts a run of its own.
+    startRecording();
+    platform::installLevelLoader(engine_);
+    engine_.loadLevel(options_.level - 1);
+    engine_.performPendingLoad();
+    return true;
+  };
+  if (!loadScene(engine_, options_, error, startLevels)) return false;
   // The sound setting the player chose last time.
   settingsPath_ = defaultSettingsPath();
   loadSettings(settingsPath_, settings_);
@@ -105,9 +176,13 @@ bool App::start(const Options& options, std::string& error) {
   if (!font_.load(platform::font::defaultFontPath(), fontError))
     std::fprintf(stderr, "phalanx: %s; text will not show\n", fontError.c_str());
   if (!renderer_.init(font_, error)) return false;
-  engine_.drawHook = [this] {
-    if (drawStep_) draw(engine_.time().frameTime);
-  };
+  // A replay draws once per shown frame however many recorded frames it runs; play draws the
+  // last of the fixed steps a shown frame runs.
+  if (!playback_) {
+    engine_.drawHook = [this] {
+      if (drawStep_) draw(engine_.time().frameTime);
+    };
+  }
   if (!options_.soundLog.empty()) {
     soundLog_ = std::fopen(options_.soundLog.c_str(), "w");
     if (!soundLog_) return error = "cannot write the sound log " + options_.soundLog, false;
@@ -130,6 +205,22 @@ bool App::start(const Options& options, std::string& error) {
 
 App::~App() {
   if (soundLog_) std::fclose(soundLog_);
+}
+
+void App::finishRecording() {
+  if (recorder_) recorder_->finish("unfinished");
+}
+
+ReplayStatus App::replayStatus() const {
+  ReplayStatus r;
+  if (!playback_) return r;
+  r.active = true;
+  r.frame = playback_->framesPlayed();
+  r.frames = playback_->frameCount();
+  r.state = playback_->mismatch() ? "differs" : playback_->done() ? "matched" : "playing";
+  r.hash = playback_->lastHash() ? game::hashText(*playback_->lastHash()) : "";
+  r.message = banner_;
+  return r;
 }
 
 void App::loadScenesAsLevels() {
@@ -206,6 +297,13 @@ void App::draw(float dt) {
   const int w = window_.pixelWidth(), h = window_.pixelHeight();
   drawer_.build(engine_, static_cast<float>(w), static_cast<float>(h), dt, list_);
   drawMessages(w, h);
+  if (!banner_.empty()) {
+    platform::gl::OverlayWriter overlay(list_.screen, font_);
+    const float size = std::max(14.0f, static_cast<float>(std::min(w, h)) / 30.0f);
+    // Across the bottom, clear of the HUD at the top.
+    overlay.rect(0, 0, static_cast<float>(w), size * 2.2f, {0, 0, 0, 0.7f});
+    overlay.text(banner_, {static_cast<float>(w) / 2, size * 1.1f, 0}, {1, 0, 0}, {0, 1, 0}, size, {1, 1, 1, 1});
+  }
   stats_.prepare.add(msSince(start));
   // Handing the draws to GL; with a software driver this includes some of its own work.
   const Clock::time_point submit = Clock::now();
@@ -246,8 +344,10 @@ void App::frame(double seconds) {
   if (reload_) reload_->poll(engine_);
   engine_.screen() = {static_cast<float>(window_.pixelWidth()), static_cast<float>(window_.pixelHeight())};
   const bool runs = inspectorRunsFrame();
-  if (window_.touched() || options_.bot) startSound();
-  if (runs) {
+  if (playback_) {
+    playbackFrame(static_cast<float>(seconds));
+  } else if (runs) {
+    if (window_.touched() || options_.bot) startSound();
     owed_ += std::max(0.0, seconds) * options_.speed * static_cast<double>(speed_);
     // A hair of slack, so that frames of exactly kStep (measured runs, a 60 Hz display) step once.
     int steps = static_cast<int>(owed_ / static_cast<double>(kStep) + 1e-4);
@@ -263,10 +363,12 @@ void App::frame(double seconds) {
     }
     if (steps == 0) draw(0);
   } else {
+    if (window_.touched() || options_.bot) startSound();
     draw(0);  // paused: the same scene, with the inspector over it
   }
   audio_.update(engine_);
-  if (const bool muted = engine_.service<platform::SoundSettings>().muted; muted != settings_.muted) {
+  // A replay's taps on the mute button are the recorded player's, not a choice to keep.
+  if (const bool muted = engine_.service<platform::SoundSettings>().muted; !playback_ && muted != settings_.muted) {
     settings_.muted = muted;
     if (!saveSettings(settingsPath_, settings_))
       std::fprintf(stderr, "phalanx: cannot write the preferences file %s\n", settingsPath_.c_str());
@@ -308,6 +410,42 @@ std::string App::stateJson() {
             ", \"height\": " + number(b.rect.height * sy) + "}";
   }
   return json + "]}";
+}
+
+void App::playbackFrame(float dt) {
+  if (window_.touched()) startSound();
+  // The recorded frames that fit in this one, at `speed` times the recorded pace; a measured run
+  // plays `speed` frames per frame.
+  const int most = 8 * options_.speed;
+  replayClock_ += options_.frames > 0 ? 0.0 : static_cast<double>(dt) * options_.speed;
+  float played = 0;
+  for (int ran = 0; ran < most; ++ran) {
+    const std::optional<float> due = playback_->upcomingFrameTime();
+    if (!due) break;
+    if (options_.frames > 0 ? ran >= options_.speed : *due > replayClock_) break;
+    replayClock_ -= *due;
+    engine_.step(*playback_->next());
+    played = engine_.time().frameTime;
+  }
+  replayClock_ = std::min(replayClock_, 0.25);  // a slow machine falls behind instead of racing
+  draw(played);
+
+  if (replayReported_) return;
+  const ReplayStatus status = replayStatus();
+  if (status.state == "differs") {
+    const replay::Mismatch& m = *playback_->mismatch();
+    banner_ = "Replay differs from its recording at frame " + std::to_string(m.frame);
+    std::fprintf(stderr, "phalanx: %s: the replay differs from its recording at frame %lld: %s\n",
+                 options_.replay.c_str(), m.frame, m.what.c_str());
+  } else if (status.state == "matched") {
+    const std::optional<replay::Ending>& e = recording_.ending;
+    banner_ = "Replay ended: " + (e ? e->result : std::string("cut short")) + ", every hash equal";
+    std::fprintf(stderr, "phalanx: %s: replayed %lld frames, every state hash equal\n", options_.replay.c_str(),
+                 status.frames);
+  } else {
+    return;
+  }
+  replayReported_ = true;
 }
 
 }  // namespace phalanx_app

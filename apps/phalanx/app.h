@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@
 #include "platform/gl/renderer.h"
 #include "platform/gl/scene_drawer.h"
 #include "platform/window/window.h"
+#include "replay/playback.h"
+#include "replay/recorder.h"
+#include "replay/replay_folder.h"
 
 namespace phalanx_app {
 
@@ -46,6 +50,15 @@ struct FrameStats {
   int maxDrawCalls = 0, peakSoldiers = 0;
 };
 
+// Where a replay being played back stands, for the page and the tests.
+struct ReplayStatus {
+  bool active = false;     // --replay was given
+  std::string state;       // "playing", "matched" (every frame ran, every hash equal) or "differs"
+  long long frame = 0, frames = 0;
+  std::string hash;        // the state hash after the last frame compared
+  std::string message;
+};
+
 class App {
  public:
   // Keeps frame times for measured runs (all of them) or a rolling window of `statsCapacity`.
@@ -58,6 +71,14 @@ class App {
   bool start(const Options& options, std::string& error);
   // With --bot, the autopilot takes over only after the player's first touch (the page's tap).
   void botWaitsForTouch() { botWaitsForTouch_ = true; }
+  // Where each run's replay is kept and how many; `saved(path, ended)` follows each write. Call
+  // before start(); the default keeps 50 in defaultReplayFolder().
+  void keepReplays(std::string folder, size_t count, std::function<void(const std::string&, bool)> saved = {});
+  // Ends the run being recorded as unfinished (the window is closing).
+  void finishRecording();
+  ReplayStatus replayStatus() const;
+  // A run is being recorded (between a level's load and its end).
+  bool recording() const { return recorder_ && recorder_->recording(); }
   // Opens the sound device; the game goes on silently when there is none.
   void startSound();
   // One displayed frame after `seconds` of real time: device input, then the game advanced in
@@ -95,6 +116,9 @@ class App {
  private:
   void draw(float dt);
   void startWatching();
+  bool startReplay(std::string& error);
+  void startRecording();
+  void playbackFrame(float dt);
   // Scenes load through the level load too, so a restart (or a button's level load) works.
   void loadScenesAsLevels();
   void restartLevel();
@@ -129,6 +153,17 @@ class App {
   std::FILE* soundLog_ = nullptr;
   std::string settingsPath_;
   Settings settings_;
+
+  std::string replayFolder_ = replay::defaultReplayFolder();
+  size_t replayCount_ = 50;
+  std::function<void(const std::string&, bool)> replaySaved_;
+  std::unique_ptr<replay::ReplayFolder> replays_;
+  replay::Recorder* recorder_ = nullptr;
+  replay::Replay recording_;            // the run being played back
+  replay::Playback* playback_ = nullptr;
+  double replayClock_ = 0;              // recorded seconds due and not yet played
+  bool replayReported_ = false;
+  std::string banner_;                  // a line drawn across the bottom of the window
 };
 
 }  // namespace phalanx_app

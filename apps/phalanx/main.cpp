@@ -10,7 +10,9 @@
 #include "app.h"
 #include "game/register_types.h"
 #include "options.h"
+#include "platform/analytics.h"
 #include "platform/http/http_transport.h"
+#include "replay/replay_file.h"
 #include "ui/event_delivery.h"
 
 namespace {
@@ -71,7 +73,11 @@ int main(int argc, char** argv) {
   phalanx_app::App app(o.frames > 0 ? 0 : 3600);
   // Progress reports of the app's engine go to the durable event log in the user's data folder,
   // and on to the collector when the settings name one.
-  ui::useDeliveredEventLog(platform::makeHttpTransport());
+  // A replay reports nothing: the run it shows was reported when it was played.
+  if (o.replay.empty())
+    ui::useDeliveredEventLog(platform::makeHttpTransport());
+  else
+    platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
   // A player's window waits for their first click or key, with the autopilot too; a measured
   // run starts at once.
   if (o.frames == 0) app.botWaitsForTouch();
@@ -92,7 +98,8 @@ int main(int argc, char** argv) {
     if ((last || asked) && !o.screenshot.empty()) app.keepNextFrame();
     // A measured run steps fixed 1/60 s frames so it plays the same game on any machine.
     const Clock::time_point now = Clock::now();
-    const float dt = o.frames > 0 ? 1.0f / 60.0f : std::chrono::duration<float>(now - previous).count();
+    const float dt = o.frames > 0 ? 1.0f / 60.0f
+                                  : replay::wholeMicroseconds(std::chrono::duration<double>(now - previous).count());
     previous = now;
     app.frame(dt);
     if (asked && !last && !writeScreenshot(app, o.screenshot))
@@ -109,6 +116,7 @@ int main(int argc, char** argv) {
     }
     if (last) break;
   }
+  app.finishRecording();
   if (!o.screenshot.empty() && !writeScreenshot(app, o.screenshot)) {
     std::fprintf(stderr, "phalanx: cannot write the screenshot %s\n", o.screenshot.c_str());
     return 1;
@@ -116,5 +124,5 @@ int main(int argc, char** argv) {
   if (o.frames > 0) printStats(app);
   // The delivery thread ends here; what it has not sent waits in the log for the next run.
   platform::setAnalytics(nullptr);
-  return 0;
+  return app.replayStatus().state == "differs" ? 1 : 0;
 }

@@ -7,13 +7,13 @@ namespace phalanx_app {
 
 const char* const kUsage =
     "usage: phalanx [--level N] [--scene FILE] [--watch] [--inspect] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
-    "               [--size WxH] [--speed N] [--report] [--sound-log FILE] [--help]\n";
+    "               [--size WxH] [--speed N] [--report] [--sound-log FILE] [--replay FILE] [--help]\n";
 
 const char* const kHelp =
     "phalanx: steer an army of soldiers through gates, traps and enemy armies to the finale.\n"
     "\n"
     "usage: phalanx [--level N] [--scene FILE] [--watch] [--inspect] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
-    "               [--size WxH] [--speed N] [--report] [--sound-log FILE] [--help]\n"
+    "               [--size WxH] [--speed N] [--report] [--sound-log FILE] [--replay FILE] [--help]\n"
     "\n"
     "  --level N          start at level N, 1 to 5 (default 1)\n"
     "  --scene FILE       show one scene file instead of the levels\n"
@@ -24,10 +24,12 @@ const char* const kHelp =
     "  --frames N         quit after N fixed 1/60 s frames and print the frame times as JSON\n"
     "  --screenshot FILE  write the last frame as a PNG (with --frames)\n"
     "  --size WxH         window size in pixels (default: portrait, fitted to the screen)\n"
-    "  --speed N          play N times faster than real time (1 to 16), the same game\n"
+    "  --speed N          play N times faster than real time (1 to 64), the same game; with\n"
+    "                     --replay, N times the recorded pace\n"
     "  --report           print what the player sees as one JSON line each time the level, the\n"
     "                     panel or the pause changes (for tests)\n"
     "  --sound-log FILE   write one JSON line per sound started\n"
+    "  --replay FILE      play a recorded run back (every run is recorded, see docs/replays.md)\n"
     "  --help             this text\n"
     "\n"
     "Controls: click or press an arrow key to start; drag with the mouse, or hold the left/right\n"
@@ -70,9 +72,6 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       }
     } else if (a == "--report") {
       o.report = true;
-    } else if (a == "--speed") {
-      if (!value(v)) return false;
-      if (!number(v, 1, 16, o.speed)) return error = "--speed takes a whole number from 1 to 16", false;
     } else if (a == "--seed") {
       if (!value(v)) return false;
       if (!number(v, 0ULL, ~0ULL, o.seed)) return error = "--seed takes a whole number of at least 0", false;
@@ -106,12 +105,20 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (x == std::string::npos || !number(s.substr(0, x).c_str(), 64, 8192, o.width) ||
           !number(s.substr(x + 1).c_str(), 64, 8192, o.height))
         return error = "--size takes WIDTHxHEIGHT in pixels, e.g. 1280x720", false;
+    } else if (a == "--replay") {
+      if (!value(v)) return false;
+      o.replay = v;
+    } else if (a == "--speed") {
+      if (!value(v)) return false;
+      if (!number(v, 1, 64, o.speed)) return error = "--speed takes a whole number from 1 to 64", false;
     } else {
       error = "unknown option " + a;
       return false;
     }
   }
   if (seedGiven && !o.randomBot) return error = "--seed goes with --bot random", false;
+  if (!o.replay.empty() && (o.bot || !o.scene.empty() || o.watch))
+    return error = "--replay plays a recorded run; it takes no --bot, --scene or --watch", false;
   return true;
 }
 

@@ -18,9 +18,10 @@ struct Options {
   long long frames = 0;     // 0: run until the window closes
   std::string screenshot;   // PNG written from the last frame
   bool report = false;      // print stateJson() whenever the level, the panel or the pause changes
-  int speed = 1;            // game seconds per real second (fast-forward), 1 to 16
   std::string soundLog;     // one JSON line per voice the sound starts
   int width = 0, height = 0;  // 0: a portrait window fitted to the screen's work area
+  std::string replay;       // a replay file to play back instead of playing
+  int speed = 1;            // game seconds per real second (fast-forward, or a replay's pace)
 };
 
 // Parses argv; false with a message for anything malformed.

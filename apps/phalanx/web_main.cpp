@@ -9,13 +9,35 @@
 #include "crowd/target_movement.h"
 #include "game/register_types.h"
 #include "options.h"
+#include "platform/analytics.h"
+#include "replay/replay_file.h"
 #include "web_storage.h"
+
+// The page's storage keeps this many replays (the desktop keeps 50).
+constexpr size_t kKeptReplays = 20;
 
 EM_JS(void, phalanx_report_frame, (double frames, double frameMs, int hasArmy, double armyX, double armyZ,
                                    const char* state), {
   if (Module.onPhalanxFrame)
     Module.onPhalanxFrame({frames: frames, frameMs: frameMs, army: hasArmy ? [armyX, armyZ] : null,
                            state: JSON.parse(UTF8ToString(state))});
+});
+
+// The replay being played back (?replay=): where it stands, for the page and its tests.
+EM_JS(void, phalanx_report_replay, (const char* state, double frame, double frames, const char* hash, const char* message), {
+  if (Module.onPhalanxReplay)
+    Module.onPhalanxReplay({state: UTF8ToString(state), frame: frame, frames: frames, hash: UTF8ToString(hash),
+                            message: UTF8ToString(message)});
+});
+
+// A run's replay was written: `ended` once the run is over, with its outcome in the file name.
+EM_JS(void, phalanx_report_run, (const char* path, int ended), {
+  if (Module.onPhalanxRun) Module.onPhalanxRun({path: UTF8ToString(path), ended: !!ended});
+});
+
+// Recording began (a level loaded) or stopped (the run ended).
+EM_JS(void, phalanx_report_recording, (int recording), {
+  if (Module.onPhalanxRecording) Module.onPhalanxRecording(!!recording);
 });
 
 EM_JS(void, phalanx_report_failure, (const char* message), {
@@ -30,16 +52,25 @@ constexpr size_t kStatsWindow = 600;
 phalanx_app::App* app = nullptr;
 phalanx_app::SavedAnalytics* reports = nullptr;
 double previousMs = 0;
+int wasRecording = -1;
 
 void frame() {
   const double now = emscripten_get_now();
   app->frame((now - previousMs) / 1000.0);
-  reports->tick();
+  if (reports) reports->tick();
   previousMs = now;
   const crowd::TargetMovement* leader = crowd::TargetMovement::instance.get();
   const platform::Vector3 at = leader ? leader->transform().position() : platform::Vector3{};
   phalanx_report_frame(static_cast<double>(app->frames()), app->stats().frame.percentile(0.5), leader ? 1 : 0,
                        at.x, at.z, app->stateJson().c_str());
+  if (const int recording = app->recording() ? 1 : 0; recording != wasRecording) {
+    wasRecording = recording;
+    phalanx_report_recording(recording);
+  }
+  const phalanx_app::ReplayStatus replay = app->replayStatus();
+  if (replay.active)
+    phalanx_report_replay(replay.state.c_str(), static_cast<double>(replay.frame), static_cast<double>(replay.frames),
+                          replay.hash.c_str(), replay.message.c_str());
 }
 
 int fail(const std::string& message) {
@@ -50,6 +81,12 @@ int fail(const std::string& message) {
 
 }  // namespace
 
+// The page calls this when it goes away for good (pagehide): the run being recorded is kept,
+// whole, as unfinished.
+extern "C" EMSCRIPTEN_KEEPALIVE void phalanx_finish_run() {
+  if (app) app->finishRecording();
+}
+
 int main(int argc, char** argv) {
   phalanx_app::Options o;
   std::string error;
@@ -58,9 +95,18 @@ int main(int argc, char** argv) {
   // The page lives as long as the tab: the app is never destroyed.
   app = new phalanx_app::App(kStatsWindow);
   // Progress reports of the app's engine go to the event log kept in the page's storage.
-  reports = &phalanx_app::useSavedEventLog();
+  // A replay reports nothing: the run it shows was reported when it was played.
+  if (o.replay.empty())
+    reports = &phalanx_app::useSavedEventLog();
+  else
+    platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
   // The page's ?bot plays from the first tap, which also lets the sound start.
   app->botWaitsForTouch();
+  app->keepReplays(replay::defaultReplayFolder(), kKeptReplays, [](const std::string& path, bool ended) {
+    // The page keeps its storage in the browser's database; a finished run is saved at once.
+    if (ended) phalanx_app::saveStorage();
+    phalanx_report_run(path.c_str(), ended ? 1 : 0);
+  });
   if (!app->start(o, error)) return fail(error);
   app->onSettingsSaved = phalanx_app::saveStorage;
   // The sound context is made now and resumed by the first tap (see the audio backend), since

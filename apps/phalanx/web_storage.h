@@ -34,4 +34,7 @@ SavedAnalytics& useSavedEventLog();
 // Has the page save its storage folders now (after the player's preferences changed).
 void saveStorage();
 
+// Has the page copy its storage folders to the browser's database.
+void saveStorage();
+
 }  // namespace phalanx_app

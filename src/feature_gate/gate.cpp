@@ -1,6 +1,7 @@
 #include "feature_gate/gate.h"
 
 #include "feature_gate/gate_rules.h"
+#include "feature_gate/player_army.h"
 #include "platform/effects.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -31,7 +32,7 @@ void Gate::onTriggerEntry(platform::Collider& other) {
   // A gate removed in this very physics step (its partner acted first) must not act as well, or
   // an army straddling a pair would take both.
   if (hasBeenActivated || !isActiveAndEnabled()) return;
-  platform::GameObject* army = platform::Engine::current().find(kArmyName);
+  platform::GameObject* army = findPlayerArmy(platform::Engine::current());
   _cp = army ? army->getComponent<ICrowdPositioner>() : nullptr;
   if (!other.gameObject().compareTag("Player")) return;
   // Without the army there is nothing to change; the gate waits rather than being spent.

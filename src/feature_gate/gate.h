@@ -21,9 +21,6 @@ namespace feature_gate {
 class Gate : public platform::Component {
   PHALANX_COMPONENT(Gate)
  public:
-  // The object carrying the player's army.
-  static constexpr const char* kArmyName = "TargetPlayerFlock";
-
   int32_t quantityToAdd = 0;
   WEAPON weaponToAdd = WEAPON::FIST;
   IconImagesAndSprites IconImages;

@@ -4,6 +4,7 @@
 
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
+#include "feature_gate/player_army.h"
 #include "finale/player_movers.h"
 #include "finale/unit_ariete_controller.h"
 #include "platform/engine.h"
@@ -17,7 +18,7 @@ using platform::Vector3;
 void EndLevel::onSetUp() {
   platform::Engine& engine = platform::Engine::current();
   joystick = engine.find("JoystickCanvas");
-  if (GameObject* flock = engine.find("TargetPlayerFlock")) _cp = flock->getComponent<crowd::CrowdPositioner>();
+  if (GameObject* flock = feature_gate::findPlayerArmy(engine)) _cp = flock->getComponent<crowd::CrowdPositioner>();
 
   // Four columns 3 apart, ten rows 5 apart, from the front left.
   endPosition.resize(kMaxCarriers);

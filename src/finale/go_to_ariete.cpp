@@ -4,6 +4,7 @@
 
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
+#include "feature_gate/player_army.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "units/flock_base.h"
@@ -19,7 +20,7 @@ void GoToAriete::onCreate() { instance = this; }
 
 void GoToAriete::onSetUp() {
   platform::Engine& engine = platform::Engine::current();
-  targetPlayerFlock = engine.find("TargetPlayerFlock");
+  targetPlayerFlock = feature_gate::findPlayerArmy(engine);
   if (!arieteSectionPrefab || !arieteParent) return;
   for (int i = 0; i < kSectionPool; ++i) {
     GameObject& section = engine.instantiate(*arieteSectionPrefab, arieteParent.get());

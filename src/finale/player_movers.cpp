@@ -1,6 +1,7 @@
 #include "finale/player_movers.h"
 
 #include "crowd/target_movement.h"
+#include "feature_gate/player_army.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "units/flock_base.h"
@@ -25,7 +26,7 @@ void PlayerFindEnd::onFrame() {
 
 void PlayerFindTower::onSetUp() {
   platform::Engine& engine = platform::Engine::current();
-  targetFlock = engine.find("TargetPlayerFlock");
+  targetFlock = feature_gate::findPlayerArmy(engine);
   unitAriete = engine.find("Unit_Ariete");
 }
 

@@ -1,5 +1,6 @@
 #include "finale/tower_climb_end.h"
 
+#include "feature_gate/player_army.h"
 #include "finale/climb_tower.h"
 #include "finale/player_movers.h"
 #include "finale/tower_top_end.h"
@@ -10,7 +11,7 @@ namespace finale {
 void TowerClimbEnd::onSetUp() {
   if (!towerTop) towerTop = gameObject().getComponent<TowerTopEnd>();
   if (!climb)
-    if (platform::GameObject* flock = platform::Engine::current().find("TargetPlayerFlock"))
+    if (platform::GameObject* flock = feature_gate::findPlayerArmy(platform::Engine::current()))
       climb = flock->getComponent<ClimbTower>();
 }
 

@@ -14,7 +14,7 @@ class TowerTopEnd;
 class TowerClimbEnd : public platform::Component {
   PHALANX_COMPONENT(TowerClimbEnd)
  public:
-  platform::Ref<ClimbTower> climb;       // found on "TargetPlayerFlock" when not set
+  platform::Ref<ClimbTower> climb;       // found on the player's army when not set
   platform::Ref<TowerTopEnd> towerTop;   // found on this object when not set
   bool climbOver = false;  // the climb looked finished in the previous frame
 

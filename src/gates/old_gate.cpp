@@ -3,6 +3,7 @@
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
 #include "feature_gate/gate_rules.h"
+#include "feature_gate/player_army.h"
 #include "platform/effects.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -29,7 +30,7 @@ void OldGate::changeWeaponIcon() {
 void OldGate::onTriggerEntry(platform::Collider& other) {
   // As for Gate: a partner removed in this physics step no longer acts.
   if (hasBeenActivated || !isActiveAndEnabled()) return;
-  platform::GameObject* army = platform::Engine::current().find(kArmyName);
+  platform::GameObject* army = feature_gate::findPlayerArmy(platform::Engine::current());
   _cp = army ? army->getComponent<crowd::CrowdPositioner>() : nullptr;
   if (!other.gameObject().compareTag("Player")) return;
   crowd::CrowdPositioner* cp = _cp.get();

@@ -28,8 +28,6 @@ using IconImagesAndSprites = feature_gate::IconImagesAndSprites;
 class OldGate : public platform::Component {
   PHALANX_COMPONENT(OldGate)
  public:
-  static constexpr const char* kArmyName = "TargetPlayerFlock";
-
   int32_t quantityToAdd = 0;
   WEAPON weaponToAdd = WEAPON::FIST;
   IconImagesAndSprites IconImages;

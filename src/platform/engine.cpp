@@ -112,6 +112,7 @@ void Engine::step(float unscaledDt) {
   for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->physicsStep();
   flushDestroyed();
   if (drawHook) drawHook();
+  for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->endFrame();
   inStep_ = false;
   loadPendingLevel();
 }

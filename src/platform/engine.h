@@ -3,7 +3,7 @@
 //
 // Frame order: input -> set-up of components not yet set up -> per-frame steps -> delayed calls
 // and routines that are due -> physics -> deferred destruction -> (drawing, by the app) ->
-// level load, if one was requested.
+// services' end of frame -> level load, if one was requested.
 #pragma once
 
 #include <functional>
@@ -49,6 +49,7 @@ class EngineService {
   virtual ~EngineService() = default;
   virtual void beginFrame() {}      // stage 1, before any component runs
   virtual void physicsStep() {}     // stage 5
+  virtual void endFrame() {}        // after destruction and drawing, before a requested level load
   virtual void beforeLevelLoad() {} // old level destroyed, new one not yet loaded
 };
 
@@ -149,6 +150,15 @@ class Engine {
     visitScene([&](GameObject& go) {
       if (go.activeInHierarchy())
         for (T* c : go.getComponents<T>()) out.push_back(c);
+      return true;
+    });
+    return out;
+  }
+  template <class T>
+  std::vector<T*> findObjectsOfTypeIncludingInactive() const {
+    std::vector<T*> out;
+    visitScene([&](GameObject& go) {
+      for (T* c : go.getComponents<T>()) out.push_back(c);
       return true;
     });
     return out;

@@ -34,7 +34,33 @@ void Input::setScriptedJoystick(bool active, float h, float v) {
   scriptedV_ = active ? v : 0.0f;
 }
 
+InputFeed Input::pendingFeed() const {
+  InputFeed f;
+  f.pointerDown = wantDown_;
+  f.pointerX = wantX_;
+  f.pointerY = wantY_;
+  f.click = pendingClick_;
+  f.clickX = clickX_;
+  f.clickY = clickY_;
+  f.joystickScripted = scriptedJoystick_;
+  f.joystickH = scriptedH_;
+  f.joystickV = scriptedV_;
+  for (int k = 0; k < static_cast<int>(Key::count); ++k)
+    if (keys_[k]) f.keys |= 1u << k;
+  return f;
+}
+
+void Input::setFeed(const InputFeed& f) {
+  setPointer(f.pointerDown, f.pointerX, f.pointerY);
+  pendingClick_ = f.click;
+  clickX_ = f.clickX;
+  clickY_ = f.clickY;
+  setScriptedJoystick(f.joystickScripted, f.joystickH, f.joystickV);
+  for (int k = 0; k < static_cast<int>(Key::count); ++k) keys_[k] = (f.keys >> k) & 1u;
+}
+
 void Input::beginFrame() {
+  frameFeed_ = pendingFeed();
   bool wasHeld = primaryHeld_;
   if (pendingClick_) {
     // A click is a press of one frame: down now, up at the next frame's start. It is a fresh

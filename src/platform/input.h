@@ -18,6 +18,19 @@ struct Touch {
 
 enum class Key { left, right, up, down, a, d, w, s, space, escape, count };
 
+// Everything the devices (or a pilot, a scenario, a replay) hand the game for one frame: what a
+// replay records and plays back. Held keys are bits by Key.
+struct InputFeed {
+  bool pointerDown = false;
+  float pointerX = 0, pointerY = 0;
+  bool click = false;  // a click waits for this frame
+  float clickX = 0, clickY = 0;
+  bool joystickScripted = false;
+  float joystickH = 0, joystickV = 0;
+  unsigned keys = 0;
+  bool operator==(const InputFeed&) const = default;
+};
+
 class Input : public EngineService {
  public:
   explicit Input(Engine& engine) {}
@@ -48,6 +61,12 @@ class Input : public EngineService {
   float scriptedHorizontal() const { return scriptedH_; }
   float scriptedVertical() const { return scriptedV_; }
 
+  // The feed waiting for the next frame; setFeed() replaces all of it (replays play back this way).
+  InputFeed pendingFeed() const;
+  void setFeed(const InputFeed& feed);
+  // What this frame started with: the feed as it stood when the frame began (valid from the
+  // frame's start until the next one's).
+  const InputFeed& frameFeed() const { return frameFeed_; }
   // The interface took this press (a button under it was pressed): until the pointer is
   // lifted the game sees no touch, press or hold, so the finger that pressed Next or a level's
   // button does not also start or steer the level it loads.
@@ -66,6 +85,7 @@ class Input : public EngineService {
   bool keys_[static_cast<int>(Key::count)] = {};
   bool scriptedJoystick_ = false;
   float scriptedH_ = 0, scriptedV_ = 0;
+  InputFeed frameFeed_;
 };
 
 enum class JoystickAxes { both, horizontal, vertical };

@@ -22,9 +22,9 @@ Vector3 Vector3::moveTowards(const Vector3& current, const Vector3& target, floa
 
 Quaternion Quaternion::euler(float xDeg, float yDeg, float zDeg) {
   float hx = xDeg * kDeg2Rad * 0.5f, hy = yDeg * kDeg2Rad * 0.5f, hz = zDeg * kDeg2Rad * 0.5f;
-  Quaternion qx{std::sin(hx), 0, 0, std::cos(hx)};
-  Quaternion qy{0, std::sin(hy), 0, std::cos(hy)};
-  Quaternion qz{0, 0, std::sin(hz), std::cos(hz)};
+  Quaternion qx{mathf::sin(hx), 0, 0, mathf::cos(hx)};
+  Quaternion qy{0, mathf::sin(hy), 0, mathf::cos(hy)};
+  Quaternion qz{0, 0, mathf::sin(hz), mathf::cos(hz)};
   // Applied about z first, then x, then y.
   return qy * qx * qz;
 }
@@ -32,8 +32,8 @@ Quaternion Quaternion::euler(float xDeg, float yDeg, float zDeg) {
 Quaternion Quaternion::angleAxis(float degrees, const Vector3& axis) {
   Vector3 n = axis.normalized();
   float h = degrees * kDeg2Rad * 0.5f;
-  float s = std::sin(h);
-  return {n.x * s, n.y * s, n.z * s, std::cos(h)};
+  float s = mathf::sin(h);
+  return {n.x * s, n.y * s, n.z * s, mathf::cos(h)};
 }
 
 Quaternion Quaternion::normalized() const {
@@ -83,15 +83,15 @@ Quaternion Quaternion::slerp(const Quaternion& a, const Quaternion& bIn, float t
     return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t,
                       a.w + (b.w - a.w) * t}.normalized();
   }
-  float theta = std::acos(d);
-  float s = std::sin(theta);
-  float wa = std::sin((1.0f - t) * theta) / s, wb = std::sin(t * theta) / s;
+  float theta = mathf::acos(d);
+  float s = mathf::sin(theta);
+  float wa = mathf::sin((1.0f - t) * theta) / s, wb = mathf::sin(t * theta) / s;
   return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
 }
 
 float Quaternion::angle(const Quaternion& a, const Quaternion& b) {
   float d = std::min(std::fabs(dot(a, b)), 1.0f);
-  return 2.0f * std::acos(d) * kRad2Deg;
+  return 2.0f * mathf::acos(d) * kRad2Deg;
 }
 
 Vector3 Quaternion::eulerAngles() const {
@@ -102,13 +102,13 @@ Vector3 Quaternion::eulerAngles() const {
   float ex, ey, ez;
   if (std::fabs(sinX) > 0.99999f) {
     // Gimbal lock: fold the z turn into y.
-    ex = std::asin(sinX);
-    ey = std::atan2(-2.0f * (q.x * q.z - q.w * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
+    ex = mathf::asin(sinX);
+    ey = mathf::atan2(-2.0f * (q.x * q.z - q.w * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
     ez = 0.0f;
   } else {
-    ex = std::asin(sinX);
-    ey = std::atan2(2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y));
-    ez = std::atan2(2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z));
+    ex = mathf::asin(sinX);
+    ey = mathf::atan2(2.0f * (q.x * q.z + q.w * q.y), 1.0f - 2.0f * (q.x * q.x + q.y * q.y));
+    ez = mathf::atan2(2.0f * (q.x * q.y + q.w * q.z), 1.0f - 2.0f * (q.x * q.x + q.z * q.z));
   }
   return {mathf::repeatDegrees(ex * kRad2Deg), mathf::repeatDegrees(ey * kRad2Deg),
           mathf::repeatDegrees(ez * kRad2Deg)};

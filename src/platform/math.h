@@ -21,6 +21,16 @@ inline float moveTowards(float current, float target, float maxDelta) {
 }
 // Wraps an angle in degrees into [0, 360).
 float repeatDegrees(float degrees);
+
+// The same bits on every platform and compiler (trig.cpp), unlike the C library's: whatever
+// feeds the game's state uses these, so a run replays alike natively and in the browser.
+// Radians; NaN for an infinite or not-a-number argument (asin and acos: outside -1 ... 1).
+float sin(float x);
+float cos(float x);
+float tan(float x);
+float asin(float x);
+float acos(float x);
+float atan2(float y, float x);
 }  // namespace mathf
 
 struct Vector3 {

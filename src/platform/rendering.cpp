@@ -53,7 +53,7 @@ constexpr MeshInfo kMeshes[] = {
 // Keeps the lens inside what a perspective projection can be: never flat, never a half sphere.
 float tanHalfFov(float fieldOfView) {
   float fov = mathf::clamp(std::isfinite(fieldOfView) ? fieldOfView : 60.0f, 0.01f, 179.0f);
-  return std::tan(fov * kDeg2Rad * 0.5f);
+  return mathf::tan(fov * kDeg2Rad * 0.5f);
 }
 
 void checkMesh(const std::string& name, bool skinned, const char* field, Problems& p) {

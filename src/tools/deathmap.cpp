@@ -15,6 +15,7 @@
 
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
+#include "feature_gate/player_army.h"
 #include "tools/deathmap_picture.h"
 
 namespace tools {
@@ -88,7 +89,7 @@ RunRecord recordRun(const DeathmapOptions& options, const LevelLayout& layout, u
   };
   play.afterFrame = [&](const platform::Engine& e) {
     if (!army) {
-      army = e.findIncludingInactive("TargetPlayerFlock");
+      army = feature_gate::findPlayerArmyIncludingInactive(e);
       e.visitScene([&](platform::GameObject& go) {
         for (const auto& c : go.components())
           if (c->typeInfo().name == "Gate" || c->typeInfo().name == "OldGate")

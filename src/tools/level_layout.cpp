@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "feature_gate/player_army.h"
 #include "platform/physics.h"
 #include "platform/registry.h"
 #include "platform/ui.h"
@@ -79,7 +80,7 @@ LevelLayout readLevelLayout(platform::Engine& engine) {
       }
     for (const auto& [type, kind] : kTraps)
       if (has(go, type)) out.traps.push_back({p.x, p.z, kind});
-    if (const platform::Component* army = component(go, "CrowdPositioner"); army && go.name() != "TargetPlayerFlock") {
+    if (const platform::Component* army = component(go, "CrowdPositioner"); army && !feature_gate::isPlayerArmy(go)) {
       const platform::FieldInfo* count = army->typeInfo().field("currentActiveChildren");
       out.enemies.push_back({p.x, p.z, count ? count->get(*army).toText() : go.name()});
     }

@@ -11,9 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "crowd/crowd_positioner.h"
-#include "crowd/target_movement.h"
-#include "finale/tower_top_end.h"
+#include "feature_gate/player_army.h"
 #include "game/state_hash.h"
 #include "platform/analytics.h"
 #include "platform/http/http_transport.h"
@@ -21,11 +19,10 @@
 #include "platform/rendering.h"
 #include "platform/scene_loader.h"
 #include "platform/ui.h"
-#include "platform/value.h"
-#include "ui/canvas_controller.h"
+#include "replay/recorder.h"
+#include "replay/replay_folder.h"
 #include "tools/trace.h"
 #include "ui/event_delivery.h"
-#include "ui/next_level.h"
 
 namespace tools {
 
@@ -37,7 +34,6 @@ struct PlayError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-bool shown(const platform::Ref<platform::GameObject>& panel) { return panel && panel->activeInHierarchy(); }
 
 
 // The build index of `level`: a number is the level as the player sees it (1 for the build's
@@ -69,16 +65,6 @@ void loadLevel(platform::Engine& engine, const PlayOptions& options) {
   engine.performPendingLoad();
 }
 
-template <class T>
-std::vector<T*> everywhere(platform::Engine& engine) {
-  std::vector<T*> out;
-  engine.visitScene([&](platform::GameObject& go) {
-    for (T* c : go.getComponents<T>()) out.push_back(c);
-    return true;
-  });
-  return out;
-}
-
 // How long a run with --analytics waits at its end for the collector to hold every report.
 constexpr std::chrono::seconds kDeliveryWait{30};
 
@@ -93,40 +79,12 @@ void awaitDelivery(platform::Engine& engine, std::ostream& err) {
 
 // The level-complete panel's Next button as a player finds it: shown, and going to the next level.
 platform::UIButton* nextButton(platform::Engine& engine) {
-  for (auto* button : everywhere<platform::UIButton>(engine)) {
+  for (auto* button : engine.findObjectsOfTypeIncludingInactive<platform::UIButton>()) {
     if (!button->gameObject().activeInHierarchy() || !button->interactable) continue;
     for (const platform::ButtonCall& call : button->onClick)
       if (call.component == "NextLevel" && call.method == "GoToNextLevel") return button;
   }
   return nullptr;
-}
-
-const char* resultName(PlayResult r) {
-  switch (r) {
-    case PlayResult::complete: return "complete";
-    case PlayResult::lost: return "lost";
-    case PlayResult::timeout: return "timeout";
-  }
-  return "timeout";
-}
-
-std::string outcomeLine(const PlayOptions& o, int buildIndex, const PlayOutcome& r) {
-  std::string line = "{\"level\": " + std::to_string(buildIndex + 1) + ", \"bot\": \"" +
-                     (o.mode == bot::Mode::random ? "random" : "lookahead") + "\"";
-  if (o.mode == bot::Mode::random) line += ", \"seed\": " + std::to_string(o.seed);
-  if (o.analytics) line += std::string(", \"reported\": ") + (r.reported ? "true" : "false");
-  line += ", \"result\": \"" + std::string(resultName(r.result)) + "\", \"time\": " +
-          platform::formatFloat(static_cast<float>(std::round(r.gameTime * 1000.0) / 1000.0)) +
-          ", \"frames\": " + std::to_string(r.frames) + ", \"coins\": " + std::to_string(r.coins) +
-          ", \"soldiers\": " + std::to_string(r.soldiers) + ", \"z\": " +
-          platform::formatFloat(std::round(r.z * 10.0f) / 10.0f);
-  if (o.hashes) {
-    line += ", \"hashes\": [";
-    for (size_t i = 0; i < r.hashes.size(); ++i) line += (i ? ", \"" : "\"") + game::hashText(r.hashes[i]) + "\"";
-    line += "]";
-  }
-  line += "}";
-  return line;
 }
 
 }  // namespace
@@ -144,26 +102,19 @@ bool parseSeedRange(const std::string& text, uint64_t& first, uint64_t& last) {
          parseWholeNumber(text.substr(dash + 1), last) && last >= first && last - first <= 10000;
 }
 
-LevelOutcome::LevelOutcome(platform::Engine& engine) {
-  for (auto* hud : everywhere<ui::CanvasController>(engine)) huds_.push_back(hud);
-  for (auto* trigger : everywhere<ui::NextLevel>(engine)) triggers_.push_back(trigger);
-  for (auto* top : everywhere<finale::TowerTopEnd>(engine)) tops_.push_back(top);
-}
-
-std::optional<PlayResult> LevelOutcome::now() const {
-  for (const auto& hud : huds_)
-    if (hud && shown(hud->losePanel)) return PlayResult::lost;
-  for (const auto& trigger : triggers_)
-    if (trigger && (trigger->hasCollided || shown(trigger->endLevelPanel))) return PlayResult::complete;
-  for (const auto& top : tops_)
-    if (top && shown(top->panel)) return PlayResult::complete;
-  return std::nullopt;
-}
-
-int LevelOutcome::coins() const {
-  for (const auto& hud : huds_)
-    if (hud) return hud->coinAmount;
-  return 0;
+game::RunReport runReport(const PlayOptions& options, const PlayOutcome& r) {
+  game::RunReport report;
+  report.buildIndex = r.buildIndex;
+  report.bot = options.mode == bot::Mode::random ? "random" : "lookahead";
+  report.seed = options.seed;
+  if (options.analytics) report.reported = r.reported;
+  report.result = r.result;
+  report.gameTime = r.gameTime;
+  report.frames = r.frames;
+  report.figures = {r.coins, r.soldiers};
+  report.z = r.z;
+  if (options.hashes) report.hashes = r.hashes;
+  return report;
 }
 
 PlayOutcome playLoadedLevel(platform::Engine& engine, const PlayOptions& options, bool leaveByNext) {
@@ -184,11 +135,10 @@ PlayOutcome playLoadedLevel(platform::Engine& engine, const PlayOptions& options
     }
   }
   out.gameTime = engine.time().gameTime - startTime;
-  out.coins = outcome.coins();
-  if (platform::GameObject* army = engine.findIncludingInactive("TargetPlayerFlock")) {
-    if (auto* cp = army->getComponent<crowd::CrowdPositioner>()) out.soldiers = cp->currentActiveChildren;
-    out.z = army->transform().position().z;
-  }
+  const game::LevelFigures figures = game::levelFigures(engine, outcome);
+  out.coins = figures.coins;
+  out.soldiers = figures.soldiers;
+  if (platform::GameObject* army = feature_gate::findPlayerArmyIncludingInactive(engine)) out.z = army->transform().position().z;
   if (leaveByNext && out.result == PlayResult::complete) {
     // A player leaving the finished level: Next reports it, and the next level loads at the end
     // of the frame after.
@@ -226,7 +176,7 @@ int playAllCommand(PlayOptions options, std::ostream& out, std::ostream& err) {
     for (size_t played = 0; played < levels; ++played) {
       const int index = engine.currentBuildIndex();
       const PlayOutcome r = playLoadedLevel(engine, options, false);
-      out << outcomeLine(options, index, r) << "\n";
+      out << game::outcomeLine(runReport(options, r)) << "\n";
       if (r.result != PlayResult::complete) {
         out.flush();
         return 1;
@@ -270,7 +220,7 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   PlayOptions options;
   bool bot = false, wantComplete = true;
   uint64_t firstSeed = 1, lastSeed = 1;
-  std::string tracePath;
+  std::string tracePath, record;
   auto fail = [&](const std::string& problem) {
     err << "phalanx-sim play: " << problem << "\n";
     return 2;
@@ -297,6 +247,9 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       uint64_t n = 0;
       if (!hasValue || !parseWholeNumber(args[++i], n) || n == 0) return fail("--frames needs a whole number above 0");
       options.maxFrames = static_cast<long long>(n);
+    } else if (a == "--record") {
+      if (!hasValue) return fail("--record needs a file");
+      record = args[++i];
     } else if (a == "--trace") {
       if (!hasValue) return fail("--trace needs a file to write");
       tracePath = args[++i];
@@ -321,6 +274,8 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   if (options.level.empty()) return fail("play needs a level (its number from 1, a level file, or all)");
   if (!bot) return fail("headless play needs --bot (or --bot random)");
+  if (!record.empty() && (lastSeed != firstSeed || options.levels != 1))
+    return fail("--record keeps one run: give one --seed and one level");
   if (options.level == "all") {
     if (!tracePath.empty() || options.hashes || lastSeed != firstSeed || !wantComplete)
       return fail("play all takes --bot, --seed, --build and --frames only");
@@ -349,10 +304,20 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       if (options.analytics && delivering) engine.setAnalytics(std::move(delivering));
       else if (options.analytics) ui::useDeliveredEventLog(platform::makeHttpTransport());
       engine.random().reseed(seed);
+      replay::Recorder* recorder = nullptr;
+      if (!record.empty()) {
+        recorder = &engine.service<replay::Recorder>();
+        replay::RecorderSettings settings;
+        settings.pilot = options.mode == bot::Mode::random ? "random" : "lookahead";
+        settings.seed = seed;
+        settings.sink = replay::fileSink(record);
+        recorder->start(std::move(settings));
+      }
       PlayOutcome r = playLevel(engine, options);
+      if (recorder) recorder->finish(game::resultName(r.result));
       for (int played = 1;; ++played) {
         // One line per level as it ends, so that a watcher sees each outcome even if the run is cut.
-        out << outcomeLine(options, r.buildIndex, r) << std::endl;
+        out << game::outcomeLine(runReport(options, r)) << std::endl;
         const bool met = wantComplete ? r.result == PlayResult::complete : r.result != PlayResult::timeout;
         if (!met) status = 1;
         if (played == options.levels || !r.leftByNext) break;

@@ -9,14 +9,12 @@
 #include <vector>
 
 #include "bot/autopilot.h"
-#include "finale/tower_top_end.h"
+#include "game/outcome.h"
 #include "platform/engine.h"
-#include "ui/canvas_controller.h"
-#include "ui/next_level.h"
 
 namespace tools {
 
-enum class PlayResult { complete, lost, timeout };
+using PlayResult = game::LevelResult;
 
 struct PlayOutcome {
   PlayResult result = PlayResult::timeout;
@@ -49,22 +47,10 @@ struct PlayOptions {
   int levels = 1;
 };
 
-// How the level stands after a frame: lost when the HUD shows its lose panel, complete when the
-// level-complete panel shows (through the level-complete trigger or the tower top). The pieces
-// are found once, when the watch is made after the level's load: a walk of the whole scene in
-// every frame would cost more than the frame itself.
-class LevelOutcome {
- public:
-  explicit LevelOutcome(platform::Engine& engine);
-  std::optional<PlayResult> now() const;
-  // The HUD's coin count; 0 without a HUD.
-  int coins() const;
+using LevelOutcome = game::LevelOutcome;
 
- private:
-  std::vector<platform::Ref<ui::CanvasController>> huds_;
-  std::vector<platform::Ref<ui::NextLevel>> triggers_;
-  std::vector<platform::Ref<finale::TowerTopEnd>> tops_;
-};
+// The outcome line's content for a finished play.
+game::RunReport runReport(const PlayOptions& options, const PlayOutcome& r);
 
 // Loads the level on `engine` and plays it to its end or to the frame limit; with analytics or
 // more levels to come, a completed level is left by its Next button. Throws std::runtime_error
@@ -85,7 +71,7 @@ bool parseSeedRange(const std::string& text, uint64_t& first, uint64_t& last);
 bool parseWholeNumber(const std::string& text, uint64_t& out);
 
 // `phalanx-sim play LEVEL --bot [random] [--seed N] [--build FILE] [--frames N] [--trace FILE]
-// [--hashes] [--levels N] [--analytics]`.
+// [--hashes] [--levels N] [--analytics] [--record FILE]`.
 int playCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace tools

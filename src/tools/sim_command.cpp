@@ -12,6 +12,7 @@
 #include "tools/bench.h"
 #include "tools/deathmap.h"
 #include "tools/play.h"
+#include "tools/replay_command.h"
 #include "tools/runner.h"
 
 namespace tools {
@@ -25,6 +26,8 @@ const char kUsage[] =
     "       phalanx-sim play all --bot [random] [--seed N] [--build FILE] [--frames N]\n"
     "       phalanx-sim play LEVEL --bot [random] [--seed N | --seeds A-B] [--build FILE] [--frames N]\n"
     "                        [--expect complete|end] [--trace FILE] [--hashes] [--levels N] [--analytics]\n"
+    "                        [--record FILE]\n"
+    "       phalanx-sim replay FILE [--trace OUT] [--until FRAME] [--partial] [--build FILE]\n"
     "       phalanx-sim deathmap LEVEL --runs N [--bot lookahead|random] [--seeds A-B] [--jobs N]\n"
     "                            [--build FILE] --out FILE.png\n";
 
@@ -107,6 +110,7 @@ int runSimCommand(int argc, char** argv) {
   if (command == "validate") return validateCommand(args);
   if (command == "bench") return benchCommand(args);
   if (command == "play") return playCommand(args, std::cout, std::cerr);
+  if (command == "replay") return replayCommand(args, std::cout, std::cerr);
   if (command == "deathmap") return deathmapCommand(args, std::cout, std::cerr);
   if (command == "--help" || command == "help") {
     std::cout << kUsage;

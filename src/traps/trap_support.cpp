@@ -2,6 +2,7 @@
 
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
+#include "feature_gate/player_army.h"
 #include "platform/engine.h"
 #include "units/flock_base.h"
 
@@ -9,7 +10,7 @@ namespace traps {
 
 PlayerArmy findPlayerArmy() {
   PlayerArmy army;
-  if (platform::GameObject* go = platform::Engine::current().find("TargetPlayerFlock")) {
+  if (platform::GameObject* go = feature_gate::findPlayerArmy(platform::Engine::current())) {
     army.transform = &go->transform();
     army.positioner = go->getComponent<crowd::CrowdPositioner>();
   }

@@ -24,7 +24,7 @@ namespace traps {
 using feature_gate::WEAPON;
 using TransformList = std::vector<platform::Ref<platform::Transform>>;
 
-// The object named "TargetPlayerFlock" and its army; either may be nullptr in a level without one.
+// The player's army object and its positioner; either may be nullptr in a level without one.
 struct PlayerArmy {
   platform::Transform* transform = nullptr;
   crowd::CrowdPositioner* positioner = nullptr;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "crowd/crowd_positioner.h"
+#include "feature_gate/player_army.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 #include "ui/levels.h"
@@ -11,7 +12,7 @@ namespace ui {
 
 void CanvasController::onSetUp() {
   platform::Engine& engine = platform::Engine::current();
-  if (platform::GameObject* army = engine.find("TargetPlayerFlock"))
+  if (platform::GameObject* army = feature_gate::findPlayerArmy(engine))
     _cpScript = army->getComponent<crowd::CrowdPositioner>();
   if (txtCoin) txtCoin->text = std::to_string(coinAmount);
   level = engine.currentBuildIndex() + 1;

@@ -177,9 +177,14 @@ void EventLogAnalytics::sendProgressionEvent(platform::ProgressionStatus status,
   flushPending();
 }
 
-std::string defaultEventLogPath() {
+std::string gameDataFolder() {
   const std::string base = userFolder("XDG_DATA_HOME", ".local/share");
-  return base.empty() ? std::string() : base + "/" + kAppFolder + "/" + kLogName;
+  return base.empty() ? std::string() : base + "/" + kAppFolder;
+}
+
+std::string defaultEventLogPath() {
+  const std::string folder = gameDataFolder();
+  return folder.empty() ? folder : folder + "/" + kLogName;
 }
 
 }  // namespace ui

@@ -55,5 +55,8 @@ class EventLogAnalytics : public platform::AnalyticsClient {
 // Where the log lives: $XDG_DATA_HOME/phalanx/events.log, or ~/.local/share/phalanx/events.log
 // when that is unset or not an absolute path; empty when neither gives an absolute folder.
 std::string defaultEventLogPath();
+// The game's folder for what it keeps: $XDG_DATA_HOME/phalanx, or ~/.local/share/phalanx; empty
+// when neither variable holds an absolute path.
+std::string gameDataFolder();
 
 }  // namespace ui

@@ -124,8 +124,8 @@ void FlockBase::walkingStep(float dt) {
   const Vector3 p = t.position();
   const Vector3 slot = target->position() + targetDifference;
   const float phase = kTwoPi * dancingDelay;
-  float x = mathf::moveTowards(p.x, slot.x + 0.25f * std::sin(phase), dt * horizontalSpeed);
-  const float z = mathf::moveTowards(p.z, slot.z + 0.2f * std::cos(phase), dt * verticalSpeed);
+  float x = mathf::moveTowards(p.x, slot.x + 0.25f * mathf::sin(phase), dt * horizontalSpeed);
+  const float z = mathf::moveTowards(p.z, slot.z + 0.2f * mathf::cos(phase), dt * verticalSpeed);
   if (crowdPositioner) x = mathf::clamp(x, crowdPositioner->getMinXPosition(), crowdPositioner->getMaxXPosition());
   const Vector3 next(x, p.y, z);
 

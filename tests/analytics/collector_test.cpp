@@ -2,6 +2,7 @@
 // stores nothing and leaves it serving), collectors sharing a database, and the funnel report.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <stb/stb_image.h>
 
 #include "servers.h"
 
@@ -28,6 +30,40 @@ std::string batch(const std::vector<json>& events) { return json{{"events", even
 std::map<std::string, std::string> withKey(const std::string& key = kKey) {
   return {{"Authorization", "Bearer " + key}};
 }
+
+struct Rgb {
+  int r, g, b;
+};
+
+// A PNG decoded to 8-bit RGB.
+struct Png {
+  explicit Png(const std::string& path) { pixels = stbi_load(path.c_str(), &width, &height, nullptr, 3); }
+  ~Png() { stbi_image_free(pixels); }
+  Png(const Png&) = delete;
+  Png& operator=(const Png&) = delete;
+  Rgb at(int x, int y) const {
+    const unsigned char* p = pixels + 3 * (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x));
+    return {p[0], p[1], p[2]};
+  }
+  bool near(int x, int y, Rgb c) const {
+    const Rgb p = at(x, y);
+    return std::abs(p.r - c.r) <= 6 && std::abs(p.g - c.g) <= 6 && std::abs(p.b - c.b) <= 6;
+  }
+  std::string describe(int x, int y) const {
+    const Rgb p = at(x, y);
+    return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " + std::to_string(p.r) + " " +
+           std::to_string(p.g) + " " + std::to_string(p.b);
+  }
+  // Pixels darker than mid grey in the box [x0, x1) x [y0, y1): text drawn there.
+  int darkPixels(int x0, int y0, int x1, int y1) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += at(x, y).r + at(x, y).g + at(x, y).b < 3 * 128;
+    return n;
+  }
+  int width = 0, height = 0;
+  unsigned char* pixels = nullptr;
+};
 
 class CollectorTest : public ::testing::Test {
  protected:
@@ -186,6 +222,48 @@ TEST_F(CollectorTest, ReportsTheLevelFunnelPerDay) {
   EXPECT_NE(picture.find("Level 2: 1 completed"), std::string::npos);
   EXPECT_NE(picture.find("2026-12-25"), std::string::npos);
   EXPECT_NE(picture.find("</svg>"), std::string::npos);
+
+  // The same funnel as a PNG, two pixels to the SVG's unit: 520 x 626 units for two days.
+  const std::string pngFile = folder.path + "/funnel.png";
+  std::string pngOut;
+  ASSERT_EQ(runCommand({collectorPath(), "report", "--db", pg->url(), "--out", pngFile}, &pngOut), 0) << pngOut;
+  EXPECT_EQ(pngOut, out) << "the same table whatever the picture";
+  const Png png(pngFile);
+  ASSERT_TRUE(png.pixels) << "the PNG decodes";
+  EXPECT_EQ(png.width, 1040);
+  EXPECT_EQ(png.height, 1252);
+  // Points (in SVG units) inside and beside the bars: level N's bar spans x 110 + 50 (N - 1) to
+  // +36, its dark inner bar 6 in from each side; the tallest bar (2 runs) is 220 high on the
+  // day's axis, y 292 on day one and 572 on day two.
+  const Rgb white{255, 255, 255}, reached{0xb8, 0xcd, 0xee}, completed{0x3a, 0x7b, 0xd5};
+  struct Point {
+    const char* what;
+    int x, y;
+    Rgb colour;
+  };
+  for (const Point& p : std::vector<Point>{
+           {"day 1, level 1: all 2 completed, top of the bar", 128, 80, completed},
+           {"day 1, level 2: 2 reached, the edge of the bar", 163, 250, reached},
+           {"day 1, level 2: 1 of 2 completed, inner bar half high", 178, 250, completed},
+           {"day 1, level 2: above the completed half", 178, 150, reached},
+           {"day 1, level 3: 1 reached, half high", 228, 250, reached},
+           {"day 1, level 3: above its half", 228, 150, white},
+           {"day 1, level 4: nobody reached it", 278, 250, white},
+           {"day 2, level 5: 1 reached and completed", 328, 540, completed},
+           {"day 2, level 5: above its half", 328, 440, white},
+           {"day 2, level 3: nobody reached it", 228, 540, white},
+           {"between the days", 200, 320, white},
+       })
+    EXPECT_TRUE(png.near(2 * p.x, 2 * p.y, p.colour)) << p.what << ": " << png.describe(2 * p.x, 2 * p.y);
+  // Text where the title, the second day's name and level 2's count are written.
+  EXPECT_GT(png.darkPixels(20, 16, 380, 54), 200) << "the title";
+  EXPECT_GT(png.darkPixels(20, 2 * 436, 180, 2 * 456), 100) << "the day 2026-12-25";
+  EXPECT_GT(png.darkPixels(2 * 160, 2 * 58, 2 * 196, 2 * 70), 20) << "level 2's \"1/2\"";
+
+  std::string refused;
+  EXPECT_EQ(runCommand({collectorPath(), "report", "--db", pg->url(), "--out", folder.path + "/funnel.gif"}, &refused),
+            2);
+  EXPECT_NE(refused.find(".svg or .png"), std::string::npos) << refused;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "bot/autopilot.h"
 #include "crowd/crowd_positioner.h"
 #include "feature_gate/gate.h"
+#include "feature_gate/player_army.h"
 #include "game/register_types.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -28,13 +29,13 @@ class AutopilotTest : public ::testing::Test {
   }
   // Plays until the army's leader point passes z, at most `maxFrames`.
   void playTo(bot::Autopilot& pilot, float z, int maxFrames = 1200) {
-    platform::GameObject* army = engine.find("TargetPlayerFlock");
+    platform::GameObject* army = feature_gate::findPlayerArmy(engine);
     for (int i = 0; i < maxFrames && army->transform().position().z < z; ++i) {
       pilot.steer(engine);
       engine.step(kDt);
     }
   }
-  crowd::CrowdPositioner& army() { return *engine.find("TargetPlayerFlock")->getComponent<crowd::CrowdPositioner>(); }
+  crowd::CrowdPositioner& army() { return *feature_gate::findPlayerArmy(engine)->getComponent<crowd::CrowdPositioner>(); }
   platform::Engine engine;
 };
 
@@ -49,7 +50,7 @@ TEST_F(AutopilotTest, TakesTheArmedGateAndStaysClearOfTheAxe) {
 
   playTo(pilot, 70);
   EXPECT_EQ(army().currentActiveChildren, 15) << "a soldier met the axe";
-  EXPECT_GT(engine.find("TargetPlayerFlock")->transform().position().x, 2.0f);
+  EXPECT_GT(feature_gate::findPlayerArmy(engine)->transform().position().x, 2.0f);
 }
 
 TEST_F(AutopilotTest, WithoutThePilotTheAxeTakesItsToll) {
@@ -57,7 +58,7 @@ TEST_F(AutopilotTest, WithoutThePilotTheAxeTakesItsToll) {
   // the previous test's clean pass is the pilot's doing.
   engine.service<platform::Input>().click(540, 960);
   engine.service<platform::Input>().setScriptedJoystick(true, 0, 0);
-  platform::GameObject* leader = engine.find("TargetPlayerFlock");
+  platform::GameObject* leader = feature_gate::findPlayerArmy(engine);
   for (int i = 0; i < 1200 && leader->transform().position().z < 70; ++i) engine.step(kDt);
   EXPECT_LT(army().currentActiveChildren, 12);
 }

@@ -9,6 +9,7 @@
 
 #include "feature_gate/gate.h"
 #include "feature_gate/gate_rules.h"
+#include "feature_gate/player_army.h"
 #include "game/register_types.h"
 #include "platform/effects.h"
 #include "platform/engine.h"
@@ -58,7 +59,7 @@ class GateTest : public ::testing::Test {
     if (!platform::registry().find("RecordingArmy")) platform::registry().add<RecordingArmy>("RecordingArmy");
   }
 
-  RecordingArmy& army(const std::string& name = Gate::kArmyName) {
+  RecordingArmy& army(const std::string& name = feature_gate::kPlayerArmyName) {
     return engine.createObject(name).addComponent<RecordingArmy>();
   }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "feature_gate/player_army.h"
 #include "game/register_types.h"
 #include "game/state_hash.h"
 #include "tools/play.h"
@@ -85,7 +86,7 @@ TEST(StateHash, SeesASoldierFieldAndAPose) {
   const uint64_t start = game::stateHash(engine);
   EXPECT_EQ(game::stateHash(engine), start) << "reading the state changes nothing";
 
-  platform::GameObject* army = engine.find("TargetPlayerFlock");
+  platform::GameObject* army = feature_gate::findPlayerArmy(engine);
   ASSERT_NE(army, nullptr);
   units::FlockBase* soldier = army->getComponentInChildren<units::FlockBase>();
   ASSERT_NE(soldier, nullptr);

@@ -231,7 +231,12 @@ TEST_F(PathResolverTest, WritesFieldsAndPseudoFieldsWithTheirSteps) {
   write("Root/Child.position", {0, 0, 0});
   EXPECT_EQ(text("Root/Child.localPosition"), "[-10,0,0]");
   write("Root/Child.eulerAngles", {0, 90, 0});
-  EXPECT_EQ(text("Root/Child.eulerAngles"), "[0,90,0]");
+  // Read back through the parent's rotation: 90 to within the last float steps.
+  const nlohmann::json angles = nlohmann::json::parse(text("Root/Child.eulerAngles"));
+  ASSERT_EQ(angles.size(), 3u);
+  EXPECT_NEAR(angles[0].get<double>(), 0.0, 1e-4);
+  EXPECT_NEAR(angles[1].get<double>(), 90.0, 1e-4);
+  EXPECT_NEAR(angles[2].get<double>(), 0.0, 1e-4);
 
   int before = probe->activations;
   write("Root/Child.activeSelf", false);

@@ -16,12 +16,11 @@
 // that no error reached the console, and prints one JSON line with the download size, the time to
 // the first frame, the frame rate and each level's play time.
 // Usage: node play.mjs SITE_FOLDER [SCREENSHOT_FOLDER]
-import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
 import { serve } from '../../scripts/serve-web.mjs';
+import { launchChromium } from './browser.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = path.resolve(process.argv[2] || path.join(here, '../../build-web'));
@@ -35,15 +34,6 @@ const losingLevel = 2, losingSeed = 5;
 // per frame); the longest level takes 80 s of game time.
 const speed = 4;
 const levelTimeoutMs = 120000;
-
-function chromiumOnPath() {
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
-    } catch {}
-  }
-  throw new Error('no chromium on PATH (PHALANX_DEPS_EXTRA=web scripts/deps.sh installs it)');
-}
 
 const failures = [];
 let passed = 0;
@@ -142,13 +132,7 @@ async function openPage(browser, query, errors, transfers) {
 
 const server = await serve(site, 0);
 const baseUrl = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({
-  executablePath: chromiumOnPath(),
-  headless: true,
-  // Chromium refuses to start as root with its sandbox on; other users keep it.
-  args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-         ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
-});
+const browser = await launchChromium();
 const errors = [];
 const transfers = [];
 let result = {};

@@ -14,6 +14,33 @@ Module['preRun'] = (Module['preRun'] || []).concat(function () {
   });
 });
 
+// A replay to play back (?replay=) is put in the file the game is told to read, before it starts.
+Module['preRun'] = Module['preRun'].concat(function () {
+  var args = Module['arguments'] || [];
+  var at = args.indexOf('--replay');
+  if (at < 0) return;
+  var path = args[at + 1];
+  function put(bytes) { FS.writeFile(path, bytes); }
+  if (!Module['replaySource']) {
+    // Dropped on the page and kept for this reload (index.html).
+    var kept = sessionStorage.getItem('phalanx-dropped-replay');
+    if (kept === null) return;  // the game then says it cannot read the file
+    var text = atob(kept), bytes = new Uint8Array(text.length);
+    for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    put(bytes);
+    return;
+  }
+  addRunDependency('phalanx-replay');
+  fetch(Module['replaySource'])
+    .then(function (r) {
+      if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
+      return r.arrayBuffer();
+    })
+    .then(function (buffer) { put(new Uint8Array(buffer)); })
+    .catch(function (error) { console.warn('phalanx: the replay could not be fetched (' + error + ')'); })
+    .finally(function () { removeRunDependency('phalanx-replay'); });
+});
+
 // One save at a time; requests made during a save fold into one more save after it.
 (function () {
   var saving = false, again = false;
