@@ -79,7 +79,8 @@ void Input::beginFrame() {
     }
   }
 
-  if (!primaryHeld_) claimed_ = false;
+  // A claim lasts as long as its press: a lifted pointer or a fresh press ends it.
+  if (!primaryHeld_ || primaryDown_) claimed_ = false;
   if (!wantDown_) {
     touches_.clear();
   } else if (touches_.empty()) {

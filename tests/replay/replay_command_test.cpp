@@ -6,6 +6,8 @@
 #include <functional>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "game/register_types.h"
 #include "replay/replay_file.h"
 #include "replay/replay_folder.h"
@@ -62,14 +64,20 @@ class ReplayCommand : public ::testing::Test {
  protected:
   void SetUp() override { game::registerAllTypes(); }
   int run(const std::string& bytes, const std::vector<std::string>& extra) {
-    const std::string file = (std::filesystem::temp_directory_path() / "phalanx-replay-command-test.replay").string();
+    // One file per test and process: ctest runs these side by side, and other checkouts too.
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("phalanx-replay-command-" + std::to_string(::getpid()) + "-" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".replay"))
+                                 .string();
     std::string error;
     EXPECT_TRUE(replay::writeFile(file, bytes, error)) << error;
     std::vector<std::string> args{file, "--build", kBuild};
     args.insert(args.end(), extra.begin(), extra.end());
     out.str("");
     err.str("");
-    return tools::replayCommand(args, out, err);
+    const int status = tools::replayCommand(args, out, err);
+    std::filesystem::remove(file);
+    return status;
   }
   std::ostringstream out, err;
 };
