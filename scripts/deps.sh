@@ -27,8 +27,9 @@ for extra in ${PHALANX_DEPS_EXTRA:-}; do
       packages+=(chromium fonttools fonts-dejavu-core)
       command -v npm > /dev/null || packages+=(npm)
       ;;
-    # The collector's tests start a PostgreSQL server of their own (initdb, pg_ctl).
-    collector) packages+=(postgresql) ;;
+    # The collector's tests start a PostgreSQL server of their own (initdb, pg_ctl);
+    # openssl makes the certificate of the HTTPS front the delivery tests put before a collector.
+    collector) packages+=(postgresql openssl) ;;
     # `make fuzz` only: Debian's clang 14 and its runtime libraries, libFuzzer among them.
     fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
     *) echo "deps: unknown package set '$extra'" >&2; exit 2 ;;

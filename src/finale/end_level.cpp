@@ -9,6 +9,7 @@
 #include "finale/unit_ariete_controller.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/rendering.h"
 
 namespace finale {
 
@@ -55,6 +56,10 @@ void EndLevel::onTriggerEntry(platform::Collider& other) {
     GameObject& segment = platform::Engine::current().instantiate(*ariete, Vector3(0, model.y, unitPosition),
                                                                    ariete->transform().rotation());
     arieteList.push_back(&segment);
+    // The first log is the ram's front (the carriers' first slot is the ram's own place): its
+    // iron head shows from then on.
+    if (arieteList.size() == 1)
+      if (auto* head = unitAriete->getComponent<platform::MeshRenderer>()) head->setEnabled(true);
   } else {
     arieteList.push_back(nullptr);
   }

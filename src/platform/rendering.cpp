@@ -34,9 +34,12 @@ constexpr MeshInfo kMeshes[] = {
     {"overhang", false, "rock ceiling 15 wide and 9 deep, its underside at y = 0"},
     {"axeHead", false, "heavy double blade of the swinging axe, 3.4 wide along x"},
     {"axeArm", false, "banded arm of the swinging axe in the unit cylinder's space"},
+    {"axeFrame", false, "timber A-frame the swinging axe hangs from, its pivot at the origin, 10 tall"},
     {"fanBlade", false, "fan blade in the unit box, stretched along x or y"},
     {"fanHub", false, "fan hub and axle along z"},
+    {"fanPost", false, "post holding the fan's axle at the origin, 5.2 tall, behind the blades (+z)"},
     {"ramLog", false, "carried ram segment in the unit cylinder's space, raised off its axis"},
+    {"ramHead", false, "the carried ram's iron head, at the front of the first carrier's segment"},
     {"wallHalf", false, "half a stone wall with a door, 13 wide, hinged at its bottom left corner"},
     {"castleTower", false, "castle tower with crenellations, a door and an outside stair, in the unit cylinder's space"},
     {"ram", false, "battering ram log along z"},
@@ -130,6 +133,8 @@ void detail::registerRenderingTypes() {
       .add<MeshRenderer>("MeshRenderer")
       .field("mesh", &MeshRenderer::mesh)
       .field("material", &MeshRenderer::material)
+      .field("turnsWithObject", &MeshRenderer::turnsWithObject)
+      .field("seeThroughWhilePassed", &MeshRenderer::seeThroughWhilePassed)
       .check([](const MeshRenderer& r, Problems& p) { checkMesh(r.mesh, false, "mesh", p); });
   registry()
       .add<SkinnedMeshRenderer>("SkinnedMeshRenderer")

@@ -27,6 +27,12 @@ class MeshRenderer : public Component {
  public:
   std::string mesh = "box";  // a name from the mesh table, not skinned
   MaterialRef material;      // none: the renderer's default grey
+  // false: drawn at its object's place and scale but without the object's own turn (in its
+  // parent's rotation), so a turning trap's frame or post stands still. Drawing only.
+  bool turnsWithObject = true;
+  // A see-through material shows only while a soldier is at the object's box (a gate panel the
+  // army runs through); otherwise the mesh is drawn solid. Drawing only.
+  bool seeThroughWhilePassed = false;
 };
 
 class SkinnedMeshRenderer : public Component {

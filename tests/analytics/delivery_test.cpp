@@ -90,12 +90,63 @@ TEST(Delivery, FiveLevelsPlayedByTheAutopilotAreEachStoredOnce) {
   expectCompacted(data + "/phalanx/events.log");
 }
 
-// Fault injection, bounded in kills and in time.
+TEST(Delivery, GoesOverHttpsOnlyToACertificateItTrusts) {
+  TempFolder folder;
+  Postgres pg(folder.path);
+  Collector collector(pg.url(), folder.path);
+  const Certificate own(folder.path, "own"), stranger(folder.path, "stranger"),
+      otherHost(folder.path, "other-host", "collect.example.org");
+  TlsFront front(own, collector.port()), misnamed(otherHost, collector.port());
+  // Games at once, each with its own log, each trusting one certificate (OpenSSL's SSL_CERT_FILE
+  // stands in for the machine's store of authorities), all reaching the front as "localhost".
+  struct Case {
+    const char* what;
+    const TlsFront& front;
+    std::string trusted;
+    bool delivered;
+  };
+  const std::vector<Case> cases = {{"the front's own certificate trusted", front, own.pem, true},
+                                   {"another certificate trusted instead", front, stranger.pem, false},
+                                   {"a trusted certificate for another host", misnamed, otherHost.pem, false}};
+  std::vector<Process> games;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string data = folder.path + "/player" + std::to_string(i);
+    std::map<std::string, std::string> env = gameEnv(data, "https://localhost:" + std::to_string(cases[i].front.port()));
+    env["SSL_CERT_FILE"] = cases[i].trusted;
+    env["SSL_CERT_DIR"] = folder.path + "/no-authorities";
+    games.emplace_back(play("1", kShortBuild), env, data + ".out", data + ".err");
+  }
+  for (Process& g : games) EXPECT_EQ(g.wait(120s), 0);
+  const std::map<std::string, int> stored = storedIds(pg);
+  int delivered = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string data = folder.path + "/player" + std::to_string(i);
+    const std::string log = data + "/phalanx/events.log";
+    const std::string errors = slurp(data + ".err");
+    EXPECT_EQ(errors.find(kKey), std::string::npos) << c.what << ": the key is never written out";
+    if (c.delivered) {
+      ++delivered;
+      expectCompacted(log);
+      continue;
+    }
+    // Refused before a byte of the batch went out: kept to send again, not set aside.
+    const ui::EventLogContents kept = ui::readEventLog(log);
+    ASSERT_EQ(kept.events.size(), 1u) << c.what << ": " << errors;
+    EXPECT_EQ(stored.count(kept.events[0].id), 0u) << c.what;
+    EXPECT_EQ(slurp(log + ".dead"), "") << c.what;
+  }
+  EXPECT_EQ(static_cast<int>(stored.size()), delivered);
+}
+
+// Fault injection, bounded in kills and in time. The faults are paced by the games' progress,
+// not by the clock: a slow machine makes the test slower, never weaker.
 struct FaultPlan {
-  int kills = 100;              // game and collector kills together, at least
-  std::chrono::seconds budget{90};  // the faults stop here even short of the kills
-  int players = 3;              // data folders; up to two games at once in each
-  int databaseRestarts = 2;
+  int kills = 100;                   // game and collector kills together, at least
+  std::chrono::seconds budget{240};  // the faults stop here even short of the kills
+  std::chrono::seconds stall{60};    // no new event in any log for this long: the games are stuck
+  int players = 3;                   // data folders; up to two games at once in each
+  int databaseRestarts = 2;          // spread over the kills
 };
 
 TEST(Delivery, EveryLoggedEventIsStoredOnceAfterFaults) {
@@ -121,14 +172,24 @@ TEST(Delivery, EveryLoggedEventIsStoredOnceAfterFaults) {
 
   int gameKills = 0, collectorKills = 0, restarts = 0;
   Clock::time_point collectorBackAt{};
-  const Clock::time_point start = Clock::now();
-  const auto restartDue = [&](int n) { return start + plan.budget * (n + 1) / (plan.databaseRestarts + 2); };
-  while (gameKills + collectorKills < plan.kills && Clock::now() - start < plan.budget) {
+  // Games replaced as they end, the collector back when its time down is over, the logs read.
+  auto tend = [&] {
     for (int p = 0; p < plan.players; ++p)
       for (Process& g : games[p])
         if (!g.running())
           g = Process(play("1", kShortBuild, pick(1, 6)), gameEnv(folder.path + "/player" + std::to_string(p), url));
-    std::this_thread::sleep_for(std::chrono::milliseconds(pick(20, 150)));
+    if (!collector && Clock::now() >= collectorBackAt) collector = std::make_unique<Collector>(pg.url(), folder.path, port);
+    look();
+  };
+  const Clock::time_point start = Clock::now();
+  while (gameKills + collectorKills < plan.kills && Clock::now() - start < plan.budget) {
+    // Each fault cuts into new work: some game has logged an event since the last one.
+    const size_t before = seen.size();
+    const Clock::time_point stallEnd = Clock::now() + plan.stall;
+    for (tend(); seen.size() == before && Clock::now() < stallEnd; tend()) std::this_thread::sleep_for(10ms);
+    ASSERT_GT(seen.size(), before) << "no game logged an event in " << plan.stall.count() << " s";
+    // Then a random moment: before, during or after that event's delivery and compaction.
+    std::this_thread::sleep_for(std::chrono::milliseconds(pick(0, 150)));
     look();
     const int roll = pick(0, 9);
     if (roll < 7) {
@@ -145,8 +206,8 @@ TEST(Delivery, EveryLoggedEventIsStoredOnceAfterFaults) {
       // Down for a moment: the games' connections are refused meanwhile.
       collectorBackAt = Clock::now() + std::chrono::milliseconds(pick(0, 800));
     }
-    if (!collector && Clock::now() >= collectorBackAt) collector = std::make_unique<Collector>(pg.url(), folder.path, port);
-    if (restarts < plan.databaseRestarts && Clock::now() >= restartDue(restarts)) {
+    if (restarts < plan.databaseRestarts &&
+        gameKills + collectorKills >= plan.kills * (restarts + 1) / (plan.databaseRestarts + 1)) {
       pg.restart();
       ++restarts;
     }
@@ -154,6 +215,7 @@ TEST(Delivery, EveryLoggedEventIsStoredOnceAfterFaults) {
   EXPECT_GE(gameKills + collectorKills, plan.kills) << "within " << plan.budget.count() << " s";
   EXPECT_GT(gameKills, 0);
   EXPECT_GT(collectorKills, 0);
+  EXPECT_EQ(restarts, plan.databaseRestarts) << "the database restarted while games and collectors ran";
   while (restarts < plan.databaseRestarts) {
     pg.restart();
     ++restarts;

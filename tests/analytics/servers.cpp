@@ -259,6 +259,49 @@ Collector::Collector(const std::string& db, const std::string& folder, int port,
 
 std::string Collector::errors() const { return slurp(errFile_); }
 
+Certificate::Certificate(const std::string& folder, const std::string& name, const std::string& host)
+    : pem(folder + "/" + name + ".pem"), key(folder + "/" + name + ".key") {
+  std::string out;
+  if (runCommand({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+                  "-keyout", key, "-out", pem, "-days", "2", "-subj", "/CN=" + host, "-addext",
+                  "subjectAltName=DNS:" + host},
+                 &out) != 0)
+    throw std::runtime_error("openssl could not make a certificate: " + out);
+}
+
+struct TlsFront::Server {
+  Server(const Certificate& c) : https(c.pem.c_str(), c.key.c_str()) {}
+  httplib::SSLServer https;
+};
+
+TlsFront::TlsFront(const Certificate& certificate, int collectorPort)
+    : server_(std::make_unique<Server>(certificate)) {
+  httplib::SSLServer& https = server_->https;
+  if (!https.is_valid()) throw std::runtime_error("the TLS front cannot use " + certificate.pem);
+  https.Post("/v1/events", [collectorPort](const httplib::Request& req, httplib::Response& res) {
+    httplib::Client collector("127.0.0.1", collectorPort);
+    const httplib::Result r = collector.Post("/v1/events", {{"Authorization", req.get_header_value("Authorization")}},
+                                             req.body, "application/json");
+    if (!r) {
+      res.status = 502;
+      return;
+    }
+    res.status = r->status;
+    res.set_content(r->body, "application/json");
+  });
+  port_ = https.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("the TLS front cannot listen");
+  thread_ = std::thread([&https] { https.listen_after_bind(); });
+  // Stopped before it runs, it would never stop.
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!https.is_running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+}
+
+TlsFront::~TlsFront() {
+  server_->https.stop();
+  thread_.join();
+}
+
 Reply post(int port, const std::string& body, const std::map<std::string, std::string>& headers) {
   httplib::Client client("127.0.0.1", port);
   client.set_connection_timeout(5, 0);

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace analytics_test {
@@ -79,6 +81,29 @@ class Collector {
  private:
   Process process_;
   std::string errFile_;
+  int port_ = 0;
+};
+
+// A self-signed certificate for `host` made with openssl: FOLDER/NAME.pem and its key NAME.key.
+struct Certificate {
+  Certificate(const std::string& folder, const std::string& name, const std::string& host = "localhost");
+  std::string pem, key;
+};
+
+// TLS in front of a collector, as a studio puts it there: HTTPS on 127.0.0.1 with the certificate
+// given, each POST /v1/events passed on to the collector and its answer passed back.
+class TlsFront {
+ public:
+  TlsFront(const Certificate& certificate, int collectorPort);
+  ~TlsFront();
+  TlsFront(const TlsFront&) = delete;
+  TlsFront& operator=(const TlsFront&) = delete;
+  int port() const { return port_; }
+
+ private:
+  struct Server;
+  std::unique_ptr<Server> server_;
+  std::thread thread_;
   int port_ = 0;
 };
 

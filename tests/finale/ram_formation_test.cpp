@@ -9,6 +9,7 @@
 #include "finale/ram_run_end.h"
 #include "finale/unit_ariete_controller.h"
 #include "finale_fixture.h"
+#include "platform/rendering.h"
 
 namespace finale_test {
 namespace {
@@ -32,6 +33,9 @@ class RamFormation : public FinaleFixture {
     box.center = Vector3(0, 1, 0);
     box.size = Vector3(4, 2, 40);
     ram_->addComponent<platform::RigidBody>().isKinematic = true;
+    head_ = &ram_->addComponent<platform::MeshRenderer>();
+    head_->mesh = "ramHead";
+    head_->setEnabled(false);
     controller_ = &ram_->addComponent<UnitArieteController>();
     controller_->setEnabled(false);
     controller_->speed = 6;
@@ -69,6 +73,7 @@ class RamFormation : public FinaleFixture {
   GameObject* nextLevel_ = nullptr;
   EndLevel* end_ = nullptr;
   UnitArieteController* controller_ = nullptr;
+  platform::MeshRenderer* head_ = nullptr;  // the ram's iron head, hidden until its first log
 };
 
 TEST_F(RamFormation, EndPositionsAreFourColumnsByTenRows) {
@@ -108,7 +113,11 @@ TEST_F(RamFormation, ArmyOfTenCompletesInOrderAndNeverShowsZero) {
 TEST_F(RamFormation, SlotsAndSegmentsOfTheFirstCarriers) {
   build(5);
   const auto army = soldiers();
-  for (int k = 0; k < 3; ++k) enter(*end_, *army[static_cast<size_t>(k)]);
+  EXPECT_FALSE(head_->enabled());
+  for (int k = 0; k < 3; ++k) {
+    enter(*end_, *army[static_cast<size_t>(k)]);
+    EXPECT_TRUE(head_->enabled()) << "after carrier " << k;
+  }
   const Vector3 slots[] = {{1.3f, 0, 290}, {-1.3f, 0, 289}, {1.3f, 0, 288}};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(end_->unitPositionList[i], slots[i]);

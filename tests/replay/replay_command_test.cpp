@@ -1,12 +1,12 @@
 // phalanx-sim replay on broken copies of the kept level 1 replay: each is refused (2) with its
 // message, or found to differ (1) at the frame that was changed; the intact copy replays (0).
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "game/register_types.h"
 #include "replay/replay_file.h"
@@ -64,10 +64,9 @@ class ReplayCommand : public ::testing::Test {
  protected:
   void SetUp() override { game::registerAllTypes(); }
   int run(const std::string& bytes, const std::vector<std::string>& extra) {
-    // One file per test and process: ctest runs these side by side, and other checkouts too.
+    // One file per process: ctest runs these cases side by side, and other checkouts run them too.
     const std::string file = (std::filesystem::temp_directory_path() /
-                              ("phalanx-replay-command-" + std::to_string(::getpid()) + "-" +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".replay"))
+                              ("phalanx-replay-command-test-" + std::to_string(::getpid()) + ".replay"))
                                  .string();
     std::string error;
     EXPECT_TRUE(replay::writeFile(file, bytes, error)) << error;

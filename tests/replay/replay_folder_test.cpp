@@ -1,5 +1,7 @@
 // The folder of recent runs: each run's file named by date, level and outcome, rewritten while the
 // run lasts, and only the newest kept.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +14,8 @@ namespace {
 
 struct Folder : ::testing::Test {
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("phalanx-replay-folder-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    // One folder per process: ctest runs these cases side by side, and other checkouts run them too.
+    dir = fs::temp_directory_path() / ("phalanx-replay-folder-" + std::to_string(::getpid()));
     fs::remove_all(dir);
   }
   void TearDown() override { fs::remove_all(dir); }

@@ -21,6 +21,11 @@ struct MeshData {
   std::vector<uint32_t> indices;
 };
 
+// A pose for MeshBuilder::setPose: moved to `p`, turned by Euler degrees.
+inline Mat4 placed(const Vector3& p, const Vector3& eulerDeg = {}) {
+  return Mat4::trs(p, Quaternion::euler(eulerDeg), {1, 1, 1});
+}
+
 class MeshBuilder {
  public:
   // Later primitives are placed by this pose (local to the mesh).

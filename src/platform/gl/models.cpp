@@ -1,29 +1,19 @@
 #include "platform/gl/models.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
+#include "platform/gl/model_palette.h"
 #include "platform/gl/prop_models.h"
 
 namespace platform::gl {
 
 namespace {
 
-constexpr Color kWhite{1, 1, 1, 1};
-constexpr Color kSkin{0.98f, 0.80f, 0.64f, 1};
-constexpr Color kDark{0.16f, 0.16f, 0.20f, 1};
-constexpr Color kTrouser{0.62f, 0.62f, 0.66f, 1};
-constexpr Color kSteel{0.80f, 0.84f, 0.90f, 1};
-constexpr Color kWood{0.62f, 0.40f, 0.22f, 1};
-constexpr Color kWoodDark{0.45f, 0.28f, 0.15f, 1};
-constexpr Color kStone{0.78f, 0.76f, 0.72f, 1};
-constexpr Color kStoneDark{0.58f, 0.56f, 0.54f, 1};
-constexpr Color kGold{1.0f, 0.80f, 0.18f, 1};
-constexpr Color kTrack{0.80f, 0.78f, 0.74f, 1};
-constexpr Color kCurb{0.95f, 0.35f, 0.30f, 1};
-constexpr Color kSide{0.55f, 0.50f, 0.60f, 1};
+using namespace palette;
 
-Mat4 at(const Vector3& p, const Vector3& eulerDeg = {}) { return Mat4::trs(p, Quaternion::euler(eulerDeg), {1, 1, 1}); }
 
 void track(MeshBuilder& b) {
   // A segment: top at y = 0, 20 wide (x), 20 long (z), with raised curbs, lane stripes and dark
@@ -97,7 +87,7 @@ void bow(MeshBuilder& b) {
   for (int i = 0; i < n; ++i) {
     const float a0 = -0.9f + 1.8f * static_cast<float>(i) / n, a1 = -0.9f + 1.8f * static_cast<float>(i + 1) / n;
     const Vector3 p0{0, std::sin(a0) * 0.3f, std::cos(a0) * 0.12f}, p1{0, std::sin(a1) * 0.3f, std::cos(a1) * 0.12f};
-    b.setPose(at((p0 + p1) * 0.5f, {-(a0 + a1) * 0.5f * kRad2Deg, 0, 0}));
+    b.setPose(placed((p0 + p1) * 0.5f, {-(a0 + a1) * 0.5f * kRad2Deg, 0, 0}));
     b.box({0, 0, 0}, {0.035f, (p1 - p0).magnitude() + 0.01f, 0.035f}, kWood);
   }
   b.resetPose();
@@ -105,13 +95,29 @@ void bow(MeshBuilder& b) {
 }
 
 void shield(MeshBuilder& b) {
-  b.cylinder({0, 0, 0}, 0.2f, 0.2f, 0.04f, 8, kWhite);
-  b.cylinder({0, 0.04f, 0}, 0.07f, 0.03f, 0.04f, 6, kGold);
+  // A round shield facing +y: wooden planks inside a steel rim, an iron band across and a steel
+  // boss in front, the grip's bar behind, so it reads as a shield from the side and either face.
+  b.cylinder({0, 0, 0}, 0.2f, 0.2f, 0.035f, 12, kWoodDark);
+  for (int i = 0; i < 4; ++i) {
+    const float x = -0.135f + 0.09f * static_cast<float>(i);
+    const float half = std::sqrt(std::max(0.0f, 0.185f * 0.185f - x * x)) + 0.02f;
+    b.box({x, 0.045f, 0}, {0.085f, 0.02f, 2 * half}, i % 2 ? kWood : kWoodLight);
+  }
+  constexpr int kRim = 12;
+  for (int i = 0; i < kRim; ++i) {
+    const float a = 2 * kPi * (static_cast<float>(i) + 0.5f) / kRim;
+    b.setPose(placed({std::cos(a) * 0.205f, 0.03f, std::sin(a) * 0.205f}, {0, -a * kRad2Deg, 0}));
+    b.box({0, 0, 0}, {0.03f, 0.07f, 0.115f}, kSteel);
+  }
+  b.resetPose();
+  b.box({0, 0.058f, 0}, {0.36f, 0.012f, 0.05f}, kIron);
+  b.cylinder({0, 0.05f, 0}, 0.065f, 0.03f, 0.05f, 8, kSteel);
+  b.box({0, -0.02f, 0}, {0.04f, 0.03f, 0.2f}, kIron);
 }
 
 void arrow(MeshBuilder& b) {
   b.box({0, 0, -0.05f}, {0.03f, 0.03f, 0.9f}, kWood);
-  b.setPose(at({0, 0, 0.4f}, {90, 0, 0}));
+  b.setPose(placed({0, 0, 0.4f}, {90, 0, 0}));
   b.cylinder({0, 0, 0}, 0.05f, 0, 0.1f, 4, kSteel, false);
   b.resetPose();
   b.box({0, 0, -0.45f}, {0.01f, 0.1f, 0.1f}, kWhite);
@@ -126,7 +132,7 @@ void gate(MeshBuilder& b) {
 
 void coin(MeshBuilder& b) {
   // On its rim, centred: diameter 1, facing z.
-  b.setPose(at({0, 0, 0}, {90, 0, 0}));
+  b.setPose(placed({0, 0, 0}, {90, 0, 0}));
   b.cylinder({0, -0.06f, 0}, 0.5f, 0.5f, 0.12f, 12, kGold);
   b.box({0, 0.065f, 0}, {0.12f, 0.02f, 0.5f}, kWoodDark);
   b.resetPose();
@@ -134,7 +140,7 @@ void coin(MeshBuilder& b) {
 
 void ram(MeshBuilder& b) {
   // A log along z with an iron head at +z.
-  b.setPose(at({0, 0, 0}, {90, 0, 0}));
+  b.setPose(placed({0, 0, 0}, {90, 0, 0}));
   b.cylinder({0, -2, 0}, 0.3f, 0.3f, 4, 8, kWood);
   b.cylinder({0, 2, 0}, 0.34f, 0.1f, 0.5f, 8, kStoneDark);
   for (float y : {-1.5f, 0.0f, 1.5f}) b.cylinder({0, y, 0}, 0.32f, 0.32f, 0.12f, 8, kDark);
@@ -163,7 +169,7 @@ void tower(MeshBuilder& b) {
   b.box({0, 1.2f, -2.9f}, {1.6f, 2.4f, 0.4f}, kWoodDark);
   for (int i = 0; i < 24; ++i) {
     const float a = -kPi * 0.5f + 2 * kPi * static_cast<float>(i) / 24;
-    b.setPose(at({std::cos(a) * 3.6f, 0.5f * static_cast<float>(i), std::sin(a) * 3.6f}, {0, -a * kRad2Deg, 0}));
+    b.setPose(placed({std::cos(a) * 3.6f, 0.5f * static_cast<float>(i), std::sin(a) * 3.6f}, {0, -a * kRad2Deg, 0}));
     b.box({0, 0.2f, 0}, {1.2f, 0.4f, 0.9f}, i % 2 ? kStone : kStoneDark);
   }
   b.resetPose();
@@ -171,7 +177,7 @@ void tower(MeshBuilder& b) {
 
 void stalactite(MeshBuilder& b) {
   // Hangs from the origin, 3 long, tip down.
-  b.setPose(at({0, 0, 0}, {180, 0, 0}));
+  b.setPose(placed({0, 0, 0}, {180, 0, 0}));
   b.cylinder({0, 0, 0}, 0.5f, 0, 3.0f, 6, kStoneDark);
   b.resetPose();
 }
@@ -186,7 +192,7 @@ void swingingAxe(MeshBuilder& b) {
 void fan(MeshBuilder& b) {
   b.cylinder({0, 0, 0}, 0.4f, 0.4f, 0.6f, 8, kStoneDark);
   for (int i = 0; i < 4; ++i) {
-    b.setPose(at({0, 0.3f, 0}, {0, 90.0f * static_cast<float>(i), 0}));
+    b.setPose(placed({0, 0.3f, 0}, {0, 90.0f * static_cast<float>(i), 0}));
     b.box({0, 0, 1.6f}, {0.2f, 0.5f, 2.6f}, kCurb);
     b.resetPose();
   }
@@ -235,9 +241,12 @@ const std::vector<std::pair<std::string, Maker>>& makers() {
       {"overhang", props::overhang},
       {"axeHead", props::axeHead},
       {"axeArm", props::axeArm},
+      {"axeFrame", props::axeFrame},
       {"fanBlade", props::fanBlade},
       {"fanHub", props::fanHub},
+      {"fanPost", props::fanPost},
       {"ramLog", props::ramLog},
+      {"ramHead", props::ramHead},
       {"wallHalf", props::wallHalf},
       {"castleTower", props::castleTower},
       {"shadow", [](MeshBuilder& b) { b.disc(0.5f, 14, {0.05f, 0.05f, 0.15f, 1}, 0.55f); }},

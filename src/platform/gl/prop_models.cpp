@@ -4,25 +4,22 @@
 
 #include <cmath>
 
+#include "platform/gl/model_palette.h"
+
 namespace platform::gl::props {
 
 namespace {
 
-constexpr Color kWood{0.62f, 0.40f, 0.22f, 1};
-constexpr Color kWoodLight{0.74f, 0.52f, 0.30f, 1};
-constexpr Color kWoodDark{0.42f, 0.26f, 0.14f, 1};
-constexpr Color kIron{0.30f, 0.31f, 0.35f, 1};
-constexpr Color kSteel{0.82f, 0.86f, 0.92f, 1};
-constexpr Color kEdge{0.96f, 0.97f, 1.0f, 1};
-constexpr Color kStone{0.74f, 0.72f, 0.68f, 1};
-constexpr Color kStoneLight{0.84f, 0.82f, 0.78f, 1};
-constexpr Color kStoneDark{0.52f, 0.50f, 0.48f, 1};
-constexpr Color kRock{0.50f, 0.44f, 0.40f, 1};
-constexpr Color kRockDark{0.38f, 0.33f, 0.30f, 1};
-constexpr Color kHole{0.10f, 0.08f, 0.07f, 1};
-constexpr Color kRoof{0.66f, 0.24f, 0.20f, 1};
+using namespace palette;
 
-Mat4 at(const Vector3& p, const Vector3& eulerDeg = {}) { return Mat4::trs(p, Quaternion::euler(eulerDeg), {1, 1, 1}); }
+// A square timber from `from` to `to`, `thickness` across.
+void beam(MeshBuilder& b, const Vector3& from, const Vector3& to, float thickness, const Color& c) {
+  const Vector3 d = to - from;
+  b.setPose(Mat4::trs((from + to) * 0.5f, Quaternion::lookRotation(d), {1, 1, 1}));
+  b.box({0, 0, 0}, {thickness, thickness, d.magnitude()}, c);
+  b.resetPose();
+}
+
 
 // A small deterministic wobble so repeated pieces do not look stamped.
 float jitter(int i, float amount) {
@@ -63,11 +60,11 @@ void trapArrow(MeshBuilder& b) {
   // Pointing at the army (-z), big enough to see at the chase camera's distance: a shaft with a
   // broad iron head and white fletching.
   b.box({0, 0, 0.2f}, {0.09f, 0.09f, 1.5f}, kWoodLight);
-  b.setPose(at({0, 0, -0.55f}, {-90, 0, 0}));
+  b.setPose(placed({0, 0, -0.55f}, {-90, 0, 0}));
   b.cylinder({0, 0, 0}, 0.2f, 0, 0.45f, 4, kSteel, false);
   b.resetPose();
   for (float r : {0.0f, 90.0f}) {
-    b.setPose(at({0, 0, 0.85f}, {0, 0, r}));
+    b.setPose(placed({0, 0, 0.85f}, {0, 0, r}));
     b.box({0, 0, 0}, {0.02f, 0.32f, 0.35f}, kEdge);
   }
   b.resetPose();
@@ -83,7 +80,7 @@ void palisade(MeshBuilder& b) {
   for (float y : {0.8f, 2.0f}) b.box({0, y, -0.48f}, {26.6f, 0.22f, 0.14f}, kWoodDark);
   for (int i = 0; i < 13; ++i) {
     const float x = -12.0f + 2.0f * static_cast<float>(i);
-    b.setPose(at({x, 0.2f, -0.7f}, {-50, 0, 0}));
+    b.setPose(placed({x, 0.2f, -0.7f}, {-50, 0, 0}));
     stake(b, {0, 0, 0}, 0.18f, 1.5f, kWoodLight);
   }
   b.resetPose();
@@ -120,13 +117,40 @@ void axeArm(MeshBuilder& b) {
   for (float y : {-0.8f, -0.3f, 0.2f, 0.7f}) b.box({0, y, 0}, {1.2f, 0.05f, 1.2f}, kIron);
 }
 
+void axeFrame(MeshBuilder& b) {
+  // The timber A-frame the pendulum hangs from: a leg pair in front of the swing and one behind
+  // it (clear of the spinning blade), feet 18 apart on the track 10 below the pivot, a ridge beam
+  // over the pivot and braces high enough that the arm never meets them.
+  constexpr float kGround = -10.0f, kFootX = 9.0f, kLegZ = 2.0f;
+  for (float z : {-kLegZ, kLegZ}) {
+    for (float side : {-1.0f, 1.0f}) {
+      beam(b, {side * kFootX, kGround, z}, {side * 0.3f, 0.6f, z}, 0.55f, side < 0 ? kWoodDark : kWood);
+      b.box({side * kFootX, kGround + 0.2f, z}, {1.3f, 0.4f, 1.3f}, kStoneDark);
+    }
+    beam(b, {-3.2f, -2.5f, z}, {3.2f, -2.5f, z}, 0.3f, kWoodDark);
+  }
+  for (float side : {-1.0f, 1.0f}) beam(b, {side * 2.8f, -2.5f, -kLegZ}, {side * 2.8f, -2.5f, kLegZ}, 0.3f, kWoodDark);
+  b.box({0, 0.9f, 0}, {1.1f, 0.8f, 2 * kLegZ + 0.9f}, kWood);
+  for (float z : {-kLegZ, kLegZ}) b.box({0, 0.9f, z}, {1.25f, 0.95f, 0.25f}, kIron);
+}
+
+void fanPost(MeshBuilder& b) {
+  // The post the fan turns on: it stands behind the blades (+z) under the far end of the axle,
+  // 5.2 up from the track, on a stone footing with two struts.
+  constexpr float kGround = -5.2f, kZ = 3.8f;
+  b.box({0, (kGround + 0.4f) * 0.5f, kZ}, {0.9f, -kGround + 0.4f, 0.9f}, kWoodDark);
+  b.box({0, 0, kZ}, {1.5f, 1.3f, 1.3f}, kIron);
+  b.box({0, kGround + 0.2f, kZ}, {3.0f, 0.4f, 2.2f}, kStoneDark);
+  for (float side : {-1.0f, 1.0f}) beam(b, {side * 1.4f, kGround + 0.4f, kZ}, {0, -2.4f, kZ}, 0.3f, kWood);
+}
+
 void fanBlade(MeshBuilder& b) {
   // A blade in the template's unit box, whichever of x or y the template stretches it along: a
   // steel paddle with red warning ends and an iron spine (on the short axis the ends are a trim).
   b.box({0, 0, 0}, {0.8f, 0.8f, 0.5f}, kSteel);
   for (float side : {-1.0f, 1.0f}) {
-    b.box({side * 0.45f, 0, 0}, {0.1f, 1.0f, 0.55f}, kRoof);
-    b.box({0, side * 0.45f, 0}, {1.0f, 0.1f, 0.55f}, kRoof);
+    b.box({side * 0.45f, 0, 0}, {0.1f, 1.0f, 0.55f}, kWarning);
+    b.box({0, side * 0.45f, 0}, {1.0f, 0.1f, 0.55f}, kWarning);
   }
   b.box({0, 0, -0.27f}, {0.3f, 0.3f, 0.06f}, kIron);
 }
@@ -134,7 +158,7 @@ void fanBlade(MeshBuilder& b) {
 void fanHub(MeshBuilder& b) {
   // Hub and axle of the fan, turning with it about z; round about z so only the blades show
   // the turn.
-  b.setPose(at({0, 0, 0}, {90, 0, 0}));
+  b.setPose(placed({0, 0, 0}, {90, 0, 0}));
   b.cylinder({0, -0.6f, 0}, 1.1f, 1.1f, 1.2f, 10, kIron);
   b.cylinder({0, 0.6f, 0}, 0.5f, 0.5f, 4.0f, 8, kStoneDark);
   b.cylinder({0, -0.9f, 0}, 0.5f, 0.2f, 0.3f, 8, kSteel);
@@ -166,16 +190,30 @@ void ramLog(MeshBuilder& b) {
   // The carried ram, one segment per carrier, in the segment's unit cylinder space (y from -1 to
   // 1; the template lays it along z at half size): a thick banded log, raised off the segment's
   // line to the carriers' shoulders.
-  b.setPose(at({0, 0, -0.7f}));
+  b.setPose(placed({0, 0, -0.7f}));
   b.cylinder({0, -1.0f, 0}, 0.9f, 0.9f, 2.0f, 8, kWood);
   b.cylinder({0, -0.15f, 0}, 0.96f, 0.96f, 0.3f, 8, kIron);
+  b.resetPose();
+}
+
+void ramHead(MeshBuilder& b) {
+  // The carried ram's iron head, capping the front of the first carrier's log (the carriers'
+  // first slot is the ram's own place): a banded collar over the log's end and a heavy blunt
+  // iron head, wider than the log, pointing ahead (+z).
+  constexpr float kY = 1.35f, kFront = 0.5f;
+  b.setPose(placed({0, kY, kFront}, {90, 0, 0}));
+  b.cylinder({0, -0.45f, 0}, 0.58f, 0.58f, 0.6f, 8, kIron);
+  b.cylinder({0, -0.3f, 0}, 0.62f, 0.62f, 0.1f, 8, kSteel);
+  b.cylinder({0, 0.15f, 0}, 0.75f, 0.75f, 0.35f, 8, kIron);
+  b.cylinder({0, 0.5f, 0}, 0.75f, 0.42f, 0.7f, 8, kIron);
+  b.cylinder({0, 1.2f, 0}, 0.42f, 0.42f, 0.06f, 8, kSteel);
   b.resetPose();
 }
 
 void ramSection(MeshBuilder& b) {
   // One section of the sectioned ram: a log segment 6 long along z (its collider's length) with
   // iron bands at both ends and a lighter cut face.
-  b.setPose(at({0, 0, 0}, {90, 0, 0}));
+  b.setPose(placed({0, 0, 0}, {90, 0, 0}));
   b.cylinder({0, -3.0f, 0}, 0.6f, 0.6f, 6.0f, 8, kWood);
   for (float y : {-2.7f, 2.45f}) b.cylinder({0, y, 0}, 0.65f, 0.65f, 0.25f, 8, kIron);
   b.cylinder({0, 3.0f, 0}, 0.5f, 0.5f, 0.01f, 8, kWoodLight);
@@ -210,7 +248,7 @@ void castleTower(MeshBuilder& b) {
   b.cylinder({0, 0.9f, 0}, 0.56f, 0.56f, 0.1f, 16, kStoneDark);
   for (int i = 0; i < 16; ++i) {
     const float a = 2 * kPi * (static_cast<float>(i) + 0.5f) / 16;
-    b.setPose(at({std::cos(a) * 0.53f, 1.03f, std::sin(a) * 0.53f}, {0, -a * kRad2Deg, 0}));
+    b.setPose(placed({std::cos(a) * 0.53f, 1.03f, std::sin(a) * 0.53f}, {0, -a * kRad2Deg, 0}));
     b.box({0, 0, 0}, {0.06f, 0.06f, 0.1f}, kStoneLight);
   }
   b.resetPose();
@@ -220,7 +258,7 @@ void castleTower(MeshBuilder& b) {
   for (int i = 0; i < kSteps; ++i) {
     const float t = (static_cast<float>(i) + 0.5f) / kSteps;
     const float a = -kPi * 0.5f - 3.25f * 2 * kPi * t;
-    b.setPose(at({std::cos(a) * 0.57f, -1.0f + 2.0f * t, std::sin(a) * 0.57f}, {0, -a * kRad2Deg, 0}));
+    b.setPose(placed({std::cos(a) * 0.57f, -1.0f + 2.0f * t, std::sin(a) * 0.57f}, {0, -a * kRad2Deg, 0}));
     b.box({0, -0.01f, 0}, {0.14f, 0.026f, 0.14f}, i % 2 ? kStoneLight : kStone);
   }
   b.resetPose();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "platform/animation.h"
 #include "platform/effects.h"
@@ -44,11 +45,10 @@ bool showsOwnWeapon(const GameObject& soldier, const char* model) {
 }
 
 // A stretched track segment repeats instead of stretching, so a long stretch of track keeps its
-// dashes and curbs at their own length.
-void trackOrModel(const Transform& t, int model, const Color& c, DrawList& out) {
+// dashes and curbs at their own length. `length` is the object's world scale along z.
+void trackOrModel(const Mat4& pose, float length, int model, const Color& c, DrawList& out) {
   auto& list = (c.a < 0.999f ? out.translucentByModel : out.byModel)[static_cast<size_t>(model)];
-  const Mat4 pose = worldPose(t);
-  const float length = std::fabs(t.lossyScale().z);
+  length = std::fabs(length);
   if (model != modelIndex("track") || length <= 1.5f) {
     list.push_back(DrawList::instance(pose, c));
     return;
@@ -59,6 +59,23 @@ void trackOrModel(const Transform& t, int model, const Color& c, DrawList& out) 
     const float z = kTrackSegmentLength * (-0.5f + step * (static_cast<float>(k) + 0.5f));
     list.push_back(DrawList::instance(pose * Mat4::trs({0, 0, z}, Quaternion::identity(), {1, 1, step}), c));
   }
+}
+
+// A mesh that does not turn with its object keeps the rotation of the object's parent.
+Mat4 rendererPose(const MeshRenderer& r, const Transform& t) {
+  if (r.turnsWithObject) return worldPose(t);
+  const Quaternion still = t.parent() ? t.parent()->rotation() : Quaternion::identity();
+  return Mat4::trs(t.position(), still, t.lossyScale());
+}
+
+// Distance from `p` to the object's box (the unit cube in its own space), in world units.
+float distanceToBox(const Transform& t, const Vector3& p) {
+  const Vector3 local = t.rotation().inverse() * (p - t.position());
+  const Vector3 s = t.lossyScale();
+  const auto outside = [](float v, float half) { return std::max(0.0f, std::fabs(v) - half); };
+  const Vector3 d{outside(local.x, std::fabs(s.x) * 0.5f), outside(local.y, std::fabs(s.y) * 0.5f),
+                  outside(local.z, std::fabs(s.z) * 0.5f)};
+  return d.magnitude();
 }
 
 }  // namespace
@@ -124,6 +141,20 @@ void SceneDrawer::soldiers(DrawList& out) {
   for (size_t i = 0; i < n; ++i) soldier(*soldiers_[i], shift[i], out);
 }
 
+void SceneDrawer::passedPanels(DrawList& out) {
+  // Solid until the nearest soldier comes within kPassFadeFrom of the panel's box, fully at its
+  // material's see-through while one is within kPassNear: the army shows as it runs through a gate.
+  for (const PassedPanel& panel : passed_) {
+    float nearest = kPassFadeFrom;
+    for (const SkinnedMeshRenderer* s : soldiers_)
+      nearest = std::min(nearest, distanceToBox(*panel.transform, s->transform().position()));
+    const float solid = std::clamp((nearest - kPassNear) / (kPassFadeFrom - kPassNear), 0.0f, 1.0f);
+    Color c = panel.color;
+    c.a += (1.0f - c.a) * solid;
+    trackOrModel(panel.pose, panel.transform->lossyScale().z, panel.model, c, out);
+  }
+}
+
 void SceneDrawer::soldier(const SkinnedMeshRenderer& r, const Vector3& shift, DrawList& out) {
   const Transform& t = r.transform();
   const Vector3 p = t.position() + shift;
@@ -168,12 +199,14 @@ void SceneDrawer::worldInterface(GameObject& go, float width, float height, Draw
   OverlayWriter w(out.world, font_);
   if (UIImage* image = go.getComponent<UIImage>(); image && image->enabled()) {
     const std::string sprite = image->sprite ? image->sprite->name : "";
-    // Weapon icons show the weapon's own model, turning, so they read at a glance.
+    // Weapon icons show the weapon's own model standing up and turning, so they read at a
+    // glance: the sword and axe point up, the shield shows its face (the bow is upright already).
     for (const char* name : {"sword", "axe", "bow", "shield"}) {
       if (sprite.find(name) == std::string::npos) continue;
       const float size = 90.0f * scale * 4.0f;
-      add(out, name, Mat4::trs(at, Quaternion::euler(0, static_cast<float>(clock_) * 90.0f, 0), {size, size, size}),
-          Color{});
+      const Quaternion stand = std::string_view(name) == "bow" ? Quaternion::identity() : Quaternion::euler(-90, 0, 0);
+      const Quaternion turn = Quaternion::euler(0, static_cast<float>(clock_) * 90.0f, 0);
+      add(out, name, Mat4::trs(at, turn * stand, {size, size, size}), Color{});
       return;
     }
     Color c = image->color;
@@ -193,6 +226,7 @@ void SceneDrawer::build(Engine& engine, float width, float height, float dt, Dra
   out.clear();
   labels_.clear();
   soldiers_.clear();
+  passed_.clear();
   clock_ += dt;
   dt_ = dt;
   camera(engine, height > 0 ? width / height : 1.0f, out);
@@ -210,7 +244,12 @@ void SceneDrawer::build(Engine& engine, float width, float height, float dt, Dra
       if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
         int i = modelIndex(mr->mesh);
         if (i < 0) i = modelIndex("box");  // the loader refuses unknown names; code may still set one
-        trackOrModel(go.transform(), i, materialColor(mr->material, i), out);
+        const Color color = materialColor(mr->material, i);
+        const Mat4 pose = rendererPose(*mr, go.transform());
+        if (mr->seeThroughWhilePassed && color.a < 0.999f)
+          passed_.push_back({&go.transform(), pose, i, color});  // needs the soldiers, all found after the walk
+        else
+          trackOrModel(pose, go.transform().lossyScale().z, i, color, out);
       } else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(c.get())) {
         soldiers_.push_back(sr);
       } else if (auto* label = dynamic_cast<TextLabel*>(c.get())) {
@@ -222,6 +261,7 @@ void SceneDrawer::build(Engine& engine, float width, float height, float dt, Dra
     if (inWorld) worldInterface(go, width, height, out);
     return true;
   });
+  passedPanels(out);
   soldiers(out);
   particles_.step(dt);
   for (const Particle& p : particles_.particles())

@@ -37,6 +37,10 @@ class SceneDrawer {
   // Soldiers nearer each other than this (units) are drawn pushed apart, by at most kMaxSoldierShift.
   static constexpr float kSoldierRoom = 0.9f;
   static constexpr float kMaxSoldierShift = 0.45f;
+  // A panel that is see-through while passed: fully so with a soldier this near its box, solid
+  // from kPassFadeFrom on (units).
+  static constexpr float kPassNear = 1.0f;
+  static constexpr float kPassFadeFrom = 3.5f;
 
   // The world's labels of the last build, as laid out on the screen (hidden ones included).
   // Valid until the next build.
@@ -48,6 +52,7 @@ class SceneDrawer {
   void camera(Engine& engine, float aspect, DrawList& out);
   void soldier(const SkinnedMeshRenderer& r, const Vector3& shift, DrawList& out);
   void soldiers(DrawList& out);
+  void passedPanels(DrawList& out);
   void worldInterface(GameObject& go, float width, float height, DrawList& out);
   // Fills interface_ and the rectangles world labels must keep clear of.
   void screenInterface(Engine& engine, float width, float height);
@@ -67,6 +72,13 @@ class SceneDrawer {
   double clock_ = 0;
   float dt_ = 0;
   std::vector<const SkinnedMeshRenderer*> soldiers_;  // this build's, drawn after the walk
+  struct PassedPanel {
+    const Transform* transform;
+    Mat4 pose;
+    int model;
+    Color color;
+  };
+  std::vector<PassedPanel> passed_;  // this build's, drawn once the soldiers are known
   std::vector<ScreenLabel> labels_;
   std::vector<Rect> interfaceRects_;
   bool modalInterface_ = false;

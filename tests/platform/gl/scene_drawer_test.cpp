@@ -260,6 +260,79 @@ TEST_F(SceneDrawerTest, SeeThroughMaterialsAreDrawnAfterTheSolidScene) {
   EXPECT_FLOAT_EQ(list.translucentByModel[box][0].color[3], 0.65f);
 }
 
+// A gate panel is solid until soldiers reach it, see-through while they run through it, and
+// solid again once they have gone on; a panel that does not ask for this keeps its material.
+TEST_F(SceneDrawerTest, APassedPanelIsSeeThroughOnlyWhileSoldiersAreAtIt) {
+  auto material = std::make_shared<Material>();
+  material->color = {0.2f, 0.5f, 0.8f, 0.65f};
+  GameObject& panel = engine.createObject("Gate");
+  panel.transform().setPosition({0, 2, 20});
+  panel.transform().setLocalScale({11, 4, 0.3f});
+  MeshRenderer& r = panel.addComponent<MeshRenderer>();
+  r.mesh = "box";
+  r.material = material;
+  r.seeThroughWhilePassed = true;
+  addSoldiers(1);
+  GameObject& soldier = *engine.roots().back();
+  const size_t box = static_cast<size_t>(modelIndex("box"));
+  struct Case {
+    float z;
+    bool seeThrough;
+    float alpha;
+  };
+  for (const Case& c : {Case{0, false, 1.0f}, Case{16, false, 1.0f}, Case{19.7f, true, 0.65f},
+                        Case{20, true, 0.65f}, Case{21, true, 0.65f}, Case{30, false, 1.0f}}) {
+    soldier.transform().setPosition({3, 0, c.z});
+    build();
+    const auto& list = c.seeThrough ? this->list.translucentByModel[box] : this->list.byModel[box];
+    ASSERT_EQ(list.size(), 1u) << "soldier at z " << c.z;
+    EXPECT_NEAR(list[0].color[3], c.alpha, 1e-4f) << "soldier at z " << c.z;
+  }
+  // Between near and solid the panel fades; a soldier beside the gate (x) counts as much as one
+  // in front of it.
+  soldier.transform().setPosition({5.5f + SceneDrawer::kPassNear + 1.25f, 0, 20});
+  build();
+  ASSERT_EQ(list.translucentByModel[box].size(), 1u);
+  EXPECT_NEAR(list.translucentByModel[box][0].color[3], 0.65f + 0.35f * 0.5f, 1e-3f);
+  r.seeThroughWhilePassed = false;
+  soldier.transform().setPosition({3, 0, 0});
+  build();
+  ASSERT_EQ(list.translucentByModel[box].size(), 1u);
+}
+
+// A mesh that does not turn with its object (a turning trap's frame) keeps its parent's rotation
+// while following the object's place; one that turns with it shows the turn.
+TEST_F(SceneDrawerTest, AStillMeshKeepsItsPlaceButNotItsObjectsTurn) {
+  GameObject& base = engine.createObject("Base");
+  base.transform().setPosition({4, 10, 30});
+  base.transform().setEulerAngles({0, 90, 0});
+  GameObject& pendulum = engine.createObject("Pendulum");
+  pendulum.transform().setParent(&base.transform(), false);
+  pendulum.transform().setLocalPosition({0, 0, 2});
+  pendulum.transform().setLocalEulerAngles({0, 0, 35});
+  MeshRenderer& frame = pendulum.addComponent<MeshRenderer>();
+  frame.mesh = "axeFrame";
+  frame.turnsWithObject = false;
+  MeshRenderer& blade = pendulum.addComponent<MeshRenderer>();
+  blade.mesh = "axeHead";
+  build();
+  const auto& frames = list.byModel[static_cast<size_t>(modelIndex("axeFrame"))];
+  const auto& blades = list.byModel[static_cast<size_t>(modelIndex("axeHead"))];
+  ASSERT_EQ(frames.size(), 1u);
+  ASSERT_EQ(blades.size(), 1u);
+  const Mat4 still = Mat4::trs(pendulum.transform().position(), base.transform().rotation(), {1, 1, 1});
+  const Mat4 turned = Mat4::trs(pendulum.transform().position(), pendulum.transform().rotation(), {1, 1, 1});
+  for (int k = 0; k < 16; ++k) {
+    EXPECT_NEAR(frames[0].model[k], still.m[k], 1e-4f) << k;
+    EXPECT_NEAR(blades[0].model[k], turned.m[k], 1e-4f) << k;
+  }
+  // A root that does not turn its mesh draws it upright in the world.
+  pendulum.transform().setParent(nullptr, true);
+  build();
+  const Mat4 upright = Mat4::trs(pendulum.transform().position(), Quaternion::identity(), {1, 1, 1});
+  for (int k = 0; k < 16; ++k) EXPECT_NEAR(frames[0].model[k], upright.m[k], 1e-4f) << k;
+}
+
 // Soldiers standing on one another (a fight's knot) are drawn apart; where the game keeps them
 // does not change.
 TEST_F(SceneDrawerTest, SoldiersOnOneSpotAreDrawnApartWithoutMoving) {
