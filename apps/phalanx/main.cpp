@@ -1,5 +1,6 @@
 // phalanx: the game in a window. Runs the app's frames until the window closes, or a measured
 // number of fixed frames, then prints the frame times and writes the screenshot.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +29,11 @@ bool writeScreenshot(const phalanx_app::App& app, const std::string& path) {
   return !pixels.empty() && pixels.size() == static_cast<size_t>(w) * static_cast<size_t>(h) * 4 &&
          stbi_write_png(part.c_str(), w, h, 4, pixels.data(), w * 4) != 0 &&
          (std::filesystem::rename(part, path, ec), !ec);
+}
+
+// FILE.png's picture of frame N: FILE-N.png.
+std::string numberedScreenshot(const std::string& path, long long frame) {
+  return path.substr(0, path.size() - 4) + "-" + std::to_string(frame) + ".png";
 }
 
 // SIGUSR1 asks for the next frame in the --screenshot file while the app runs.
@@ -95,7 +101,9 @@ int main(int argc, char** argv) {
     const bool last = o.frames > 0 && app.frames() + 1 >= o.frames;
     const bool asked = screenshotAsked != 0;
     if (asked) screenshotAsked = 0;
-    if ((last || asked) && !o.screenshot.empty()) app.keepNextFrame();
+    const long long number = app.frames() + 1;
+    const bool kept = !last && std::find(o.screenshotAt.begin(), o.screenshotAt.end(), number) != o.screenshotAt.end();
+    if ((last || asked || kept) && !o.screenshot.empty()) app.keepNextFrame();
     // A measured run steps fixed 1/60 s frames so it plays the same game on any machine.
     const Clock::time_point now = Clock::now();
     const float dt = o.frames > 0 ? 1.0f / 60.0f
@@ -104,6 +112,10 @@ int main(int argc, char** argv) {
     app.frame(dt);
     if (asked && !last && !writeScreenshot(app, o.screenshot))
       std::fprintf(stderr, "phalanx: cannot write the screenshot %s\n", o.screenshot.c_str());
+    if (kept) {
+      const std::string path = numberedScreenshot(o.screenshot, number);
+      if (!writeScreenshot(app, path)) std::fprintf(stderr, "phalanx: cannot write the screenshot %s\n", path.c_str());
+    }
     if (o.report) {
       // A line each time the level, the panel, the pause or the buttons change.
       const std::string state = app.stateJson();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace phalanx_app {
 
@@ -17,6 +18,7 @@ struct Options {
   bool inspect = false;     // start with the inspector open (desktop)
   long long frames = 0;     // 0: run until the window closes
   std::string screenshot;   // PNG written from the last frame
+  std::vector<long long> screenshotAt;  // frames also kept, as FILE-N.png beside the screenshot
   bool report = false;      // print stateJson() whenever the level, the panel or the pause changes
   std::string soundLog;     // one JSON line per voice the sound starts
   int width = 0, height = 0;  // 0: a portrait window fitted to the screen's work area
