@@ -4,13 +4,14 @@
 //
 //   phalanx-collector --db URL --listen HOST:PORT [--key-file FILE] [--allow-origin ORIGIN]...
 //                     [--max-body BYTES] [--max-events N]
-//   phalanx-collector report --db URL --out FUNNEL.svg|FUNNEL.png [--levels N]
+//   phalanx-collector report --db URL [--out FUNNEL.svg|FUNNEL.png] [--from DAY] [--to DAY] [--levels N]
 //
 // The ingest key comes from PHALANX_INGEST_KEY or the first line of --key-file, never from the
 // command line, where every user of the machine could read it.
 #include <httplib.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -33,11 +34,15 @@ constexpr const char kEventsPath[] = "/v1/events";
 constexpr int kDatabaseWaitSeconds = 30;
 // The PNG report: two pixels to the SVG's unit, sharp on a high-density screen.
 constexpr int kPngScale = 2;
+// The report's days: a week unless told; a picture draws a band a day, so it is kept to a fortnight.
+constexpr int kDefaultReportDays = 7;
+constexpr int kMostPictureDays = 14;
 
 const char kUsage[] =
     "usage: phalanx-collector --db URL --listen HOST:PORT [--key-file FILE] [--allow-origin ORIGIN]...\n"
     "                         [--max-body BYTES] [--max-events N]\n"
-    "       phalanx-collector report --db URL --out FUNNEL.svg|FUNNEL.png [--levels N]\n"
+    "       phalanx-collector report --db URL [--out FUNNEL.svg|FUNNEL.png] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+    "                                [--levels N]\n"
     "The ingest key is read from PHALANX_INGEST_KEY or from --key-file.\n";
 
 int usage(const std::string& problem) {
@@ -214,34 +219,47 @@ int serve(const ServeOptions& o) {
 }
 
 int report(const std::vector<std::string>& args) {
-  std::string db, out;
+  std::string db, out, fromText, toText;
   unsigned long long levels = 5;
   for (size_t i = 0; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
     if (args[i] == "--db" && hasValue) db = args[++i];
     else if (args[i] == "--out" && hasValue) out = args[++i];
+    else if (args[i] == "--from" && hasValue) fromText = args[++i];
+    else if (args[i] == "--to" && hasValue) toText = args[++i];
     else if (args[i] == "--levels" && hasValue) {
       if (!wholeNumber(args[++i], 1000, levels) || levels == 0) return usage("--levels needs a number from 1 to 1000");
     } else return usage("unexpected argument \"" + args[i] + "\"");
   }
-  if (db.empty() || out.empty()) return usage("report needs --db and --out");
+  if (db.empty()) return usage("report needs --db");
   auto endsWith = [&](const char* suffix) {
     const size_t n = std::char_traits<char>::length(suffix);
     return out.size() > n && out.compare(out.size() - n, n, suffix) == 0;
   };
   const bool png = endsWith(".png");
-  if (!png && !endsWith(".svg")) return usage("--out needs a file name ending in .svg or .png");
+  if (!out.empty() && !png && !endsWith(".svg")) return usage("--out needs a file name ending in .svg or .png");
+  std::chrono::sys_days from{}, to{};
+  if (!fromText.empty() && !collector::parseDay(fromText, from)) return usage("--from needs a day, YYYY-MM-DD");
+  if (!toText.empty() && !collector::parseDay(toText, to)) return usage("--to needs a day, YYYY-MM-DD");
   try {
     collector::EventStore store(db);
     if (store.schemaVersion() == 0) store.migrate();
-    const std::vector<collector::FunnelRow> rows = collector::queryFunnel(store, static_cast<int>(levels));
+    // By default the week up to the latest day anyone completed a level (today when none did).
+    if (toText.empty() && !collector::latestDay(store, to))
+      to = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+    if (fromText.empty()) from = to - std::chrono::days(kDefaultReportDays - 1);
+    if (from > to) return usage("--from comes after --to");
+    if (!out.empty() && to - from >= std::chrono::days(kMostPictureDays))
+      return usage("a picture holds at most " + std::to_string(kMostPictureDays) +
+                   " days: choose them with --from and --to, or leave out --out for the table alone");
+    const std::vector<collector::FunnelRow> rows = collector::queryFunnel(store, static_cast<int>(levels), from, to);
     std::string problem;
     if (png) {
       if (!collector::writeFunnelPng(rows, static_cast<int>(levels), kPngScale, out, problem)) {
         std::cerr << "phalanx-collector: " << problem << "\n";
         return 1;
       }
-    } else {
+    } else if (!out.empty()) {
       std::ofstream file(out, std::ios::binary | std::ios::trunc);
       file << collector::funnelSvg(rows, static_cast<int>(levels));
       if (!file.flush()) {

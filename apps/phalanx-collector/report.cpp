@@ -17,7 +17,8 @@ namespace {
 const char kFunnel[] =
     "WITH done AS ("
     "  SELECT client_day AS day, level, run_id FROM progress_events"
-    "  WHERE status = 'Complete' AND level >= 0 AND level < $1),"
+    "  WHERE status = 'Complete' AND level >= 0 AND level < $1"
+    "  AND client_day BETWEEN $2::date AND $3::date),"
     " reached AS ("
     "  SELECT day, level, run_id FROM done"
     "  UNION SELECT day, (level + 1) % $1, run_id FROM done)"
@@ -108,19 +109,54 @@ class PictureCanvas : public ChartCanvas {
   tools::Picture picture_{1, 1, {1, 1, 1, 1}};
 };
 
-}  // namespace
-
-std::vector<FunnelRow> queryFunnel(EventStore& store, int levels) {
-  std::vector<FunnelRow> rows;
+// Runs `read` in a read-only transaction; a lost connection is a DatabaseUnavailable.
+template <typename Read>
+auto readOnly(EventStore& store, Read read) {
   try {
     pqxx::read_transaction t(store.connection());
-    for (const pqxx::row& r : t.exec_params(kFunnel, levels))
-      rows.push_back({r[0].as<std::string>(), r[1].as<int>(), r[2].as<long long>(), r[3].as<long long>()});
+    return read(t);
   } catch (const pqxx::broken_connection& e) {
     store.dropConnection();
     throw DatabaseUnavailable(e.what());
   }
-  return rows;
+}
+
+}  // namespace
+
+bool parseDay(const std::string& text, std::chrono::sys_days& day) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (text[i] < '0' || text[i] > '9') return false;
+  const std::chrono::year_month_day ymd{std::chrono::year{std::stoi(text.substr(0, 4))},
+                                        std::chrono::month{static_cast<unsigned>(std::stoi(text.substr(5, 2)))},
+                                        std::chrono::day{static_cast<unsigned>(std::stoi(text.substr(8, 2)))}};
+  if (!ymd.ok()) return false;
+  day = std::chrono::sys_days{ymd};
+  return true;
+}
+
+std::string formatDay(std::chrono::sys_days day) {
+  const std::chrono::year_month_day ymd{day};
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                static_cast<unsigned>(ymd.day()));
+  return buf;
+}
+
+bool latestDay(EventStore& store, std::chrono::sys_days& day) {
+  const pqxx::row r = readOnly(store, [](pqxx::read_transaction& t) {
+    return t.exec1("SELECT max(client_day)::text FROM progress_events WHERE status = 'Complete'");
+  });
+  return !r[0].is_null() && parseDay(r[0].as<std::string>(), day);
+}
+
+std::vector<FunnelRow> queryFunnel(EventStore& store, int levels, std::chrono::sys_days from, std::chrono::sys_days to) {
+  return readOnly(store, [&](pqxx::read_transaction& t) {
+    std::vector<FunnelRow> rows;
+    for (const pqxx::row& r : t.exec_params(kFunnel, levels, formatDay(from), formatDay(to)))
+      rows.push_back({r[0].as<std::string>(), r[1].as<int>(), r[2].as<long long>(), r[3].as<long long>()});
+    return rows;
+  });
 }
 
 std::string funnelTable(const std::vector<FunnelRow>& rows) {

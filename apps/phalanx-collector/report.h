@@ -4,6 +4,7 @@
 // after level 5, as in the game).
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,16 @@ struct FunnelRow {
   long long completed = 0;
 };
 
-// The funnel over levels 0 … levels − 1, by day then level.
-std::vector<FunnelRow> queryFunnel(EventStore& store, int levels);
+// Days as the report names them, YYYY-MM-DD. False unless `text` is a real calendar day.
+bool parseDay(const std::string& text, std::chrono::sys_days& day);
+std::string formatDay(std::chrono::sys_days day);
+
+// The latest day with a completed level; false when there is none.
+bool latestDay(EventStore& store, std::chrono::sys_days& day);
+
+// The funnel over levels 0 … levels − 1 from day `from` to day `to` (both included), by day then
+// level.
+std::vector<FunnelRow> queryFunnel(EventStore& store, int levels, std::chrono::sys_days from, std::chrono::sys_days to);
 
 // The funnel as a table: a header, then one line per day and level (levels numbered from 1).
 std::string funnelTable(const std::vector<FunnelRow>& rows);

@@ -4,11 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
-// Starts the request; its answer waits in Module.phalanxAnswer until taken. The batch is also
-// kept, with the key in its body, for the beacon at pagehide: a beacon carries no headers.
-EM_JS(void, phalanx_post_batch, (const char* url, const char* key, const char* body, const char* beaconBody), {
+// Keeps a batch, with the key in its body, for the beacon at pagehide: a beacon carries no headers.
+EM_JS(void, phalanx_keep_beacon, (const char* url, const char* beaconBody), {
+  Module.phalanxBeacon = {url: UTF8ToString(url), body: UTF8ToString(beaconBody)};
+});
+
+// Starts the request; its answer waits in Module.phalanxAnswer until taken.
+EM_JS(void, phalanx_post_batch, (const char* url, const char* key, const char* body), {
   var u = UTF8ToString(url), k = UTF8ToString(key), b = UTF8ToString(body);
-  Module.phalanxBeacon = {url: u, body: UTF8ToString(beaconBody)};
   Module.phalanxAnswer = null;
   var failed = function (e) { Module.phalanxAnswer = {status: 0, body: "", error: String(e)}; };
   try {
@@ -81,10 +84,24 @@ void WebDelivery::tick() {
     return;
   }
   sent_ = step.batch;
-  const std::string url = endpoint_.origin() + endpoint_.eventsPath;
-  const std::string beacon = "{\"key\": " + nlohmann::json(key_).dump() + ", " + sent_.body.substr(1);
-  phalanx_post_batch(url.c_str(), key_.c_str(), sent_.body.c_str(), beacon.c_str());
+  keepBeacon(sent_);
+  phalanx_post_batch(url().c_str(), key_.c_str(), sent_.body.c_str());
   waiting_ = true;
+}
+
+void WebDelivery::leave() {
+  // A batch under way is the beacon already. Otherwise what waits for company goes now: the
+  // player may not come back to send it.
+  if (waiting_) return;
+  const ui::DeliveryCore::Step step = core_.next(Clock::now(), true);
+  if (step.kind == ui::DeliveryCore::Step::send) keepBeacon(step.batch);
+}
+
+std::string WebDelivery::url() const { return endpoint_.origin() + endpoint_.eventsPath; }
+
+void WebDelivery::keepBeacon(const ui::OutboxBatch& batch) {
+  const std::string beacon = "{\"key\": " + nlohmann::json(key_).dump() + ", " + batch.body.substr(1);
+  phalanx_keep_beacon(url().c_str(), beacon.c_str());
 }
 
 }  // namespace phalanx_app

@@ -1,8 +1,8 @@
 // Delivery of the event log from the page: the same batches, acknowledgements, dead letters and
 // backoff as the desktop (ui::DeliveryCore), sent with the browser's fetch (keepalive), which never
-// blocks a frame. The page's settings.json names the collector; at pagehide the page sends the
-// batch still waiting once more by beacon (web/pre.js). The acknowledged ids live beside the log
-// in the page's storage.
+// blocks a frame. The page's settings.json names the collector; at pagehide the page sends by
+// beacon the batch under way, or else what the log still holds (web/pre.js). The acknowledged ids
+// live beside the log in the page's storage.
 #pragma once
 
 #include <memory>
@@ -21,8 +21,14 @@ class WebDelivery {
   void tick();
   // A new event is in the log: look at once.
   void notify() { lookAt_ = {}; }
+  // The page is going away: the batch for its beacon is the one under way, or else the next one
+  // due, sent without waiting to fill.
+  void leave();
 
  private:
+  std::string url() const;
+  void keepBeacon(const ui::OutboxBatch& batch);
+
   ui::DeliveryCore core_;
   ui::AnalyticsEndpoint endpoint_;
   std::string key_;

@@ -87,6 +87,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void phalanx_finish_run() {
   if (app) app->finishRecording();
 }
 
+// The page calls this at pagehide, before it sends its beacon (web/pre.js).
+extern "C" EMSCRIPTEN_KEEPALIVE void phalanx_leave_page() {
+  if (reports) reports->leavePage();
+}
+
 int main(int argc, char** argv) {
   phalanx_app::Options o;
   std::string error;

@@ -22,6 +22,10 @@ class SavedAnalytics : public platform::AnalyticsClient {
   void tick() {
     if (delivery_) delivery_->tick();
   }
+  // The page is going away (pagehide): what waits to be sent goes with its beacon.
+  void leavePage() {
+    if (delivery_) delivery_->leave();
+  }
 
  private:
   std::unique_ptr<platform::AnalyticsClient> log_;
@@ -31,10 +35,8 @@ class SavedAnalytics : public platform::AnalyticsClient {
 // Makes the game's event log, saved as above and delivered by the page's settings, the process's
 // client; returns it for its per-frame tick (it lives as long as the page).
 SavedAnalytics& useSavedEventLog();
-// Has the page save its storage folders now (after the player's preferences changed).
-void saveStorage();
-
-// Has the page copy its storage folders to the browser's database.
+// Has the page copy its storage folders to the browser's database now (after the player's
+// preferences changed).
 void saveStorage();
 
 }  // namespace phalanx_app

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@ namespace analytics_test {
 namespace {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 constexpr long long kChristmasEve = 1798070400000;  // 2026-12-24 00:00 UTC, in milliseconds
 
@@ -202,9 +204,11 @@ TEST_F(CollectorTest, CollectorsShareOneDatabase) {
 TEST_F(CollectorTest, ReportsTheLevelFunnelPerDay) {
   // Day one: two runs complete level 1, one of them level 2 as well.
   // Day two: one run completes level 5 and then level 1 again (the game starts over).
-  const long long day2 = kChristmasEve + 86400000;
+  // Ten days earlier, outside the week a report shows unless told: one run completes level 1.
+  const long long day2 = kChristmasEve + 86400000, tenDaysBefore = kChristmasEve - 10 * 86400000ll;
   const std::string body = batch({event("r1-1", "Level: 0"), event("r2-1", "Level: 0"), event("r1-2", "Level: 1"),
-                                  event("r3-1", "Level: 4", day2), event("r3-2", "Level: 0", day2 + 5)});
+                                  event("r3-1", "Level: 4", day2), event("r3-2", "Level: 0", day2 + 5),
+                                  event("r0-1", "Level: 0", tenDaysBefore)});
   ASSERT_EQ(post(collector->port(), body, withKey()).status, 200);
   const std::string svg = folder.path + "/funnel.svg";
   std::string out;
@@ -260,10 +264,42 @@ TEST_F(CollectorTest, ReportsTheLevelFunnelPerDay) {
   EXPECT_GT(png.darkPixels(20, 2 * 436, 180, 2 * 456), 100) << "the day 2026-12-25";
   EXPECT_GT(png.darkPixels(2 * 160, 2 * 58, 2 * 196, 2 * 70), 20) << "level 2's \"1/2\"";
 
-  std::string refused;
-  EXPECT_EQ(runCommand({collectorPath(), "report", "--db", pg->url(), "--out", folder.path + "/funnel.gif"}, &refused),
-            2);
-  EXPECT_NE(refused.find(".svg or .png"), std::string::npos) << refused;
+  // The days reported, and what is refused.
+  const std::string header = "day         level  reached  completed\n";
+  const std::string day1 = "2026-12-24      1        2          2\n"
+                           "2026-12-24      2        2          1\n"
+                           "2026-12-24      3        1          0\n";
+  const std::string day2Rows = "2026-12-25      1        1          1\n"
+                               "2026-12-25      2        1          0\n"
+                               "2026-12-25      5        1          1\n";
+  const std::string earlier = "2026-12-14      1        1          1\n"
+                              "2026-12-14      2        1          0\n";
+  const std::string rangePicture = folder.path + "/range.svg";
+  struct Range {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string said;  // the table, or a part of the complaint
+  };
+  for (const Range& r : std::vector<Range>{
+           {"from a day to the latest", {"--from", "2026-12-25"}, 0, header + day2Rows},
+           {"the week up to a day", {"--to", "2026-12-24"}, 0, header + day1},
+           {"one day", {"--from", "2026-12-14", "--to", "2026-12-14"}, 0, header + earlier},
+           {"a month as a table", {"--from", "2026-11-26"}, 0, header + earlier + day1 + day2Rows},
+           {"a month as a picture", {"--from", "2026-11-26", "--out", rangePicture}, 2, "at most 14 days"},
+           {"a day that is not", {"--from", "2026-02-30"}, 2, "YYYY-MM-DD"},
+           {"a day in another form", {"--to", "24.12.2026"}, 2, "YYYY-MM-DD"},
+           {"the range backwards", {"--from", "2026-12-25", "--to", "2026-12-24"}, 2, "after --to"},
+           {"a picture of another kind", {"--out", folder.path + "/funnel.gif"}, 2, ".svg or .png"},
+       }) {
+    std::vector<std::string> argv = {collectorPath(), "report", "--db", pg->url()};
+    argv.insert(argv.end(), r.args.begin(), r.args.end());
+    std::string said;
+    EXPECT_EQ(runCommand(argv, &said), r.status) << r.what << ": " << said;
+    if (r.status == 0) EXPECT_EQ(said, r.said) << r.what;
+    else EXPECT_NE(said.find(r.said), std::string::npos) << r.what << ": " << said;
+  }
+  EXPECT_FALSE(fs::exists(rangePicture)) << "a refused picture is not written";
 }
 
 }  // namespace

@@ -74,9 +74,10 @@ Module['preRun'] = Module['preRun'].concat(function () {
     .then(done, function () { done(''); });
 });
 
-// A page being left sends the batch still waiting once more; the next visit sends it again
-// unless it was acknowledged, and the collector keeps one copy per event.
+// A page being left sends by beacon the batch under way, or else what its log still holds; the
+// next visit sends it again unless it was acknowledged, and the collector keeps one copy per event.
 window.addEventListener('pagehide', function () {
+  if (Module['_phalanx_leave_page']) Module['_phalanx_leave_page']();
   var beacon = Module['phalanxBeacon'];
   if (beacon && navigator.sendBeacon) navigator.sendBeacon(beacon.url, new Blob([beacon.body], {type: 'text/plain'}));
 });
