@@ -1,7 +1,7 @@
 #include "ui/play_state.h"
 
 #include "crowd/crowd_positioner.h"
-#include "finale/tower_top_end.h"
+#include "finale/tower/tower_top_end.h"
 #include "platform/rendering.h"
 #include "platform/ui.h"
 #include "ui/canvas_controller.h"

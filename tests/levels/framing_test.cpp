@@ -12,7 +12,7 @@
 
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
-#include "finale/climb_tower.h"
+#include "finale/tower/climb_tower.h"
 #include "game/register_types.h"
 #include "platform/analytics.h"
 #include "platform/rendering.h"
@@ -94,7 +94,7 @@ TEST_P(Framing, TheArmyAndWhatItMeetsStayInViewOnEveryScreenShape) {
           misses.push_back(where.str() + what + " is off the picture" + at.str());
         }
       size_t seen = 0;
-      for (const Vector3& p : soldiers) seen += inView(*cam, p) ? 1 : 0;
+      for (const Vector3& p : soldiers) if (inView(*cam, p)) ++seen;
       if (static_cast<float>(seen) < kSoldiersInView * static_cast<float>(soldiers.size()))
         misses.push_back(where.str() + std::to_string(soldiers.size() - seen) + " of " + std::to_string(soldiers.size()) +
                          " soldiers are off the picture");
