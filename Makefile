@@ -12,15 +12,19 @@ export NODE_PATH := /usr/share/nodejs
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps test build-test web-check web web-test serve-web play bench replays fuzz clean
+.PHONY: all deps play-deps test build-test web-check web web-test serve-web play bench replays fuzz clean
 
 all: build-test
 
-# The window set (GLFW, GL, OpenAL, fonts, Xvfb) is part of both commands: the test suite runs
-# the window app under a virtual display. The web set (Chromium, the font subsetter, npm) is
-# what the browser build and its test need; the collector set, the PostgreSQL server its tests run.
+# The window set (GLFW, GL, OpenAL, fonts) is part of both commands. The test set (GoogleTest,
+# Google Benchmark, emscripten, Xvfb, xdotool) and the web set (Chromium, the font subsetter,
+# npm) and the collector set (the PostgreSQL server its tests run) are what the tests need;
+# playing needs none of them.
 deps:
-	@PHALANX_DEPS_EXTRA="window web collector" scripts/deps.sh
+	@PHALANX_DEPS_EXTRA="test window web collector" scripts/deps.sh
+
+play-deps:
+	@PHALANX_DEPS_EXTRA="window" scripts/deps.sh
 
 $(TEST_DIR)/CMakeCache.txt:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DPHALANX_SANITIZE=ON
@@ -65,7 +69,7 @@ bench: deps $(REL_DIR)/CMakeCache.txt
 replays: deps $(REL_DIR)/CMakeCache.txt
 	cmake --build $(REL_DIR) -j $(JOBS) --target phalanx-sim
 	for n in 1 2 3 4 5; do \
-	  $(REL_DIR)/apps/phalanx-sim/phalanx-sim play $$((n - 1)) --bot --record tests/replays/level$$n.replay || exit 1; \
+	  $(REL_DIR)/apps/phalanx-sim/phalanx-sim play $$n --bot --record tests/replays/level$$n.replay || exit 1; \
 	done
 
 # The fuzz targets (fuzz/), built with clang-14 and libFuzzer, each run for FUZZ_SECONDS from a
@@ -76,8 +80,12 @@ fuzz:
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target scene_loader_fuzz scenario_fuzz
 	scripts/fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
-play: deps $(REL_DIR)/CMakeCache.txt
-	cmake --build $(REL_DIR) -j $(JOBS) --target phalanx
+# Quietly: no directory lines from the nested make, no configure report unless it fails.
+play: play-deps
+	@mkdir -p $(REL_DIR)
+	@test -f $(REL_DIR)/CMakeCache.txt || cmake -S . -B $(REL_DIR) -DCMAKE_BUILD_TYPE=Release > $(REL_DIR)/configure.log || \
+	  (cat $(REL_DIR)/configure.log; exit 1)
+	@cmake --build $(REL_DIR) -j $(JOBS) --target phalanx -- --no-print-directory
 	$(REL_DIR)/apps/phalanx/phalanx
 
 clean:

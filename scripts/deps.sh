@@ -3,23 +3,24 @@
 # Safe to run again: it only asks apt for missing packages.
 set -euo pipefail
 
+# What building the game needs; `make play` adds only the window set.
 packages=(
   build-essential cmake pkg-config
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libstb-dev
   # The game's text face: the renderer's, and the one phalanx-sim writes its pictures in.
   fonts-dejavu-core
-  emscripten
   # progress report delivery (desktop) and the collector
   libcpp-httplib-dev libssl-dev libpqxx-dev
 )
 # Extra package sets, e.g. PHALANX_DEPS_EXTRA="window" from the play target.
 for extra in ${PHALANX_DEPS_EXTRA:-}; do
   case "$extra" in
+    # The tests and benchmarks, the em++ check of the headless core, and the window app played
+    # under a virtual display with xdotool's clicks and keys.
+    test) packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev emscripten xvfb xauth xdotool) ;;
     # libglx-mesa0 and libgl1-mesa-dri draw on a machine without a GPU (and under Xvfb).
-    # libimgui-dev: the inspector (desktop only); xdotool clicks and types in the window tests.
-    window) packages+=(libglfw3-dev libgl-dev libglx-mesa0 libgl1-mesa-dri libopenal-dev fonts-dejavu-core xvfb xauth
-                       libimgui-dev xdotool) ;;
+    # libimgui-dev: the inspector (desktop only).
+    window) packages+=(libglfw3-dev libgl-dev libglx-mesa0 libgl1-mesa-dri libopenal-dev fonts-dejavu-core libimgui-dev) ;;
     # The browser build and its test: Chromium, the font subsetter, the font itself; npm only
     # where no npm came with the installed node (Debian's npm would replace it).
     web)

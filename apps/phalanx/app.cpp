@@ -11,6 +11,9 @@
 #include "platform/input.h"
 #include "platform/rendering.h"
 #include "platform/scene_loader.h"
+#include "platform/ui.h"
+#include "platform/value.h"
+#include "ui/play_state.h"
 #include "ui/level_choice.h"
 
 namespace phalanx_app {
@@ -45,9 +48,10 @@ bool loadScene(platform::Engine& engine, const Options& o, std::string& error,
         return false;
       }
       engine.buildList() = levels;
-      // A player who named no level chooses one first; a named level or the autopilot plays
+      // A player who named no level chooses one first, also when the random pilot steers for
+      // them; a named level, the look-ahead autopilot touring the game, or a replay plays
       // straight away.
-      ui::LevelChoice::offerAtStart = !o.levelNamed && !o.bot && o.replay.empty();
+      ui::LevelChoice::offerAtStart = !o.levelNamed && (!o.bot || o.randomBot) && o.replay.empty();
       return startLevels(error);
     }
     if (!o.replay.empty()) {
@@ -103,8 +107,10 @@ void App::startRecording() {
   replays_ = std::make_unique<replay::ReplayFolder>(replayFolder_, replayCount_, replaySaved_);
   replay::RecorderSettings settings;
   settings.pilot = !options_.bot ? "person" : options_.randomBot ? "random" : "lookahead";
-  // Measured runs play the same game every time; play differs from run to run, as it would.
-  if (options_.frames == 0) {
+  // Measured runs and pilots play the same game every time (a pilot's --seed seeds the game as
+  // phalanx-sim play seeds it); a person's play differs from run to run, as it would.
+  settings.seed = options_.seed;
+  if (options_.frames == 0 && !options_.bot) {
     settings.nextSeed = [] {
       return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
     };
@@ -122,6 +128,9 @@ bool App::start(const Options& options, std::string& error) {
   if (fitted && !recording_.frames.empty())
     replayWindowSize(recording_.frames.front(), options_.width, options_.height);
   pilot_ = bot::Autopilot(options_.randomBot ? bot::Mode::random : bot::Mode::lookahead, options_.seed);
+  if (botWaitsForTouch_) pilot_.leaveStartToPlayer();
+  // Seeded as phalanx-sim play seeds its runs, so a pilot plays here the game it plays there.
+  engine_.random().reseed(options_.seed);
   // The scene first, so a bad one is refused before any window opens; its components see the
   // screen size the window will have.
   engine_.screen() = {static_cast<float>(options_.width), static_cast<float>(options_.height)};
@@ -150,8 +159,13 @@ bool App::start(const Options& options, std::string& error) {
   if (!font_.load(platform::font::defaultFontPath(), fontError))
     std::fprintf(stderr, "phalanx: %s; text will not show\n", fontError.c_str());
   if (!renderer_.init(font_, error)) return false;
-  // A replay draws once per shown frame however many recorded frames it runs.
-  if (!playback_) engine_.drawHook = [this] { draw(engine_.time().frameTime); };
+  // A replay draws once per shown frame however many recorded frames it runs; play draws the
+  // last of the fixed steps a shown frame runs.
+  if (!playback_) {
+    engine_.drawHook = [this] {
+      if (drawStep_) draw(engine_.time().frameTime);
+    };
+  }
   if (!options_.soundLog.empty()) {
     soundLog_ = std::fopen(options_.soundLog.c_str(), "w");
     if (!soundLog_) return error = "cannot write the sound log " + options_.soundLog, false;
@@ -302,7 +316,7 @@ bool App::inspectorRunsFrame() {
 #endif
 }
 
-void App::frame(float dt) {
+void App::frame(double seconds) {
   const Clock::time_point start = Clock::now();
   platform::Input& input = engine_.service<platform::Input>();
 #ifdef PHALANX_INSPECTOR
@@ -314,12 +328,26 @@ void App::frame(float dt) {
   engine_.screen() = {static_cast<float>(window_.pixelWidth()), static_cast<float>(window_.pixelHeight())};
   const bool runs = inspectorRunsFrame();
   if (playback_) {
-    playbackFrame(dt);
-  } else {
-    if (options_.bot && (window_.touched() || !botWaitsForTouch_)) pilot_.steer(engine_);
+    playbackFrame(static_cast<float>(seconds));
+  } else if (runs) {
     if (window_.touched() || options_.bot) startSound();
-    if (runs) engine_.step(dt * speed_);
-    else draw(0);  // paused: the same scene, with the inspector over it
+    owed_ += std::max(0.0, seconds) * options_.speed * static_cast<double>(speed_);
+    // A hair of slack, so that frames of exactly kStep (measured runs, a 60 Hz display) step once.
+    int steps = static_cast<int>(owed_ / static_cast<double>(kStep) + 1e-4);
+    owed_ = std::max(0.0, owed_ - steps * static_cast<double>(kStep));
+    if (steps > kMaxSteps * options_.speed) {
+      steps = kMaxSteps * options_.speed;
+      owed_ = 0;
+    }
+    for (int i = 0; i < steps; ++i) {
+      if (options_.bot && (window_.touched() || !botWaitsForTouch_)) pilot_.steer(engine_);
+      drawStep_ = i + 1 == steps;
+      engine_.step(kStep);
+    }
+    if (steps == 0) draw(0);
+  } else {
+    if (window_.touched() || options_.bot) startSound();
+    draw(0);  // paused: the same scene, with the inspector over it
   }
   audio_.update(engine_);
   // A replay's taps on the mute button are the recorded player's, not a choice to keep.
@@ -333,6 +361,38 @@ void App::frame(float dt) {
   window_.swapBuffers();
   stats_.frame.add(msSince(start));
   ++frame_;
+}
+
+std::string App::stateJson() {
+  const ui::PlayState s = ui::playState(engine_);
+  auto number = [](double v) { return platform::formatFloat(static_cast<float>(std::round(v * 10) / 10)); };
+  std::string json = "{\"level\": " + std::to_string(s.level) + ", \"panel\": ";
+  json += s.panel == ui::ShownPanel::none ? std::string("null") : platform::quoteJson(ui::panelName(s.panel));
+  json += std::string(", \"running\": ") + (engine_.time().timeScale > 0 ? "true" : "false");
+  json += ", \"coins\": " + std::to_string(s.coins) + ", \"soldiers\": " + std::to_string(s.soldiers) +
+          ", \"growing\": " + std::to_string(s.growing) + ", \"panelCoins\": " +
+          (s.panelCoins.empty() ? std::string("null") : platform::quoteJson(s.panelCoins));
+  const float w = engine_.screen().width, h = engine_.screen().height;
+  double sx = 1, sy = 1;
+  window_.unitsPerPixel(sx, sy);
+  // The count label's place on the picture, for tests that click what a player sees.
+  const platform::Camera* camera = platform::Camera::main();
+  const platform::Vector3 at = camera && s.countShown ? camera->worldToViewportPoint(s.countPosition) : platform::Vector3();
+  if (at.z > 0 && at.x >= 0 && at.x <= 1 && at.y >= 0 && at.y <= 1)
+    json += ", \"count\": [" + number(at.x * w * sx) + ", " + number((1 - at.y) * h * sy) + "]";
+  else
+    json += ", \"count\": null";
+  json += ", \"window\": [" + number(w * sx) + ", " + number(h * sy) + "], \"buttons\": [";
+  bool first = true;
+  for (const platform::ShownButton& b : platform::shownButtons(w, h)) {
+    if (!(b.rect.width > 0 && b.rect.height > 0)) continue;
+    json += first ? "" : ", ";
+    first = false;
+    json += "{\"name\": " + platform::quoteJson(b.button->gameObject().name()) + ", \"x\": " + number(b.rect.x * sx) +
+            ", \"y\": " + number((h - b.rect.y - b.rect.height) * sy) + ", \"width\": " + number(b.rect.width * sx) +
+            ", \"height\": " + number(b.rect.height * sy) + "}";
+  }
+  return json + "]}";
 }
 
 void App::playbackFrame(float dt) {

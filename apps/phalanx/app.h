@@ -68,8 +68,14 @@ class App {
   bool recording() const { return recorder_ && recorder_->recording(); }
   // Opens the sound device; the game goes on silently when there is none.
   void startSound();
-  // One frame of `dt` seconds: device input, the engine's frame (which draws), then sound.
-  void frame(float dt);
+  // One displayed frame after `seconds` of real time: device input, then the game advanced in
+  // fixed steps of kStep (as headless runs step it, so a level plays the same on every device
+  // and at any display rate), the last step drawn, then sound. Time owed past kMaxSteps steps is
+  // dropped (a stalled tab slows the game rather than jumping it); a frame that owes no step
+  // redraws the same moment.
+  void frame(double seconds);
+  static constexpr float kStep = 1.0f / 60.0f;
+  static constexpr int kMaxSteps = 20;
   // Called after the settings file was written (the page then saves its storage).
   std::function<void()> onSettingsSaved;
   // The frame about to run keeps its pixels (RGBA rows from the top) for keptPixels().
@@ -77,6 +83,14 @@ class App {
   const std::vector<uint8_t>& keptPixels() const { return pixels_; }
   int keptWidth() const { return pixelsWidth_; }
   int keptHeight() const { return pixelsHeight_; }
+
+  // What the player sees now, as one JSON object: the level (1-5), the panel ("lose",
+  // "complete" or null), whether the game runs (not paused for a first touch or a panel), the
+  // HUD's coins, the army's soldiers and how many are still growing in, the coins the complete
+  // panel shows, the window's size and each button a press can reach with its rectangle, all in
+  // window units from the top left (CSS pixels on the page). For the page's window.phalanx and
+  // the --report lines.
+  std::string stateJson();
 
   bool shouldClose() const { return window_.shouldClose(); }
   long long frames() const { return frame_; }
@@ -120,6 +134,8 @@ class App {
   std::vector<uint8_t> pixels_;
   int pixelsWidth_ = 0, pixelsHeight_ = 0;
   long long frame_ = 0;
+  double owed_ = 0;  // real seconds not yet stepped
+  bool drawStep_ = true;  // the engine's step about to run is drawn
   FrameStats stats_;
   std::FILE* soundLog_ = nullptr;
   std::string settingsPath_;

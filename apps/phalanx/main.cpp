@@ -1,5 +1,6 @@
 // phalanx: the game in a window. Runs the app's frames until the window closes, or a measured
 // number of fixed frames, then prints the frame times and writes the screenshot.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -30,6 +31,11 @@ bool writeScreenshot(const phalanx_app::App& app, const std::string& path) {
          (std::filesystem::rename(part, path, ec), !ec);
 }
 
+// FILE.png's picture of frame N: FILE-N.png.
+std::string numberedScreenshot(const std::string& path, long long frame) {
+  return path.substr(0, path.size() - 4) + "-" + std::to_string(frame) + ".png";
+}
+
 // SIGUSR1 asks for the next frame in the --screenshot file while the app runs.
 volatile std::sig_atomic_t screenshotAsked = 0;
 void askForScreenshot(int) { screenshotAsked = 1; }
@@ -45,6 +51,14 @@ void printStats(phalanx_app::App& app) {
       median > 0 ? 1000.0 / median : 0.0, s.maxDrawCalls, s.peakSoldiers, s.prepare.median(),
       s.prepare.percentile(0.99), s.submit.median(), s.submit.percentile(0.99),
       app.engine().currentBuildIndex() + 1);
+}
+
+// What a report line changes on: the state less the counts that move all the time.
+std::string reportKey(const std::string& state) {
+  const size_t coins = state.find(", \"coins\"");
+  const size_t window = state.find(", \"window\"");
+  if (coins == std::string::npos || window == std::string::npos) return state;
+  return state.substr(0, coins) + state.substr(window);
 }
 
 }  // namespace
@@ -70,6 +84,9 @@ int main(int argc, char** argv) {
     ui::useDeliveredEventLog(platform::makeHttpTransport());
   else
     platform::setAnalytics(std::make_unique<platform::RecordingAnalytics>());
+  // A player's window waits for their first click or key, with the autopilot too; a measured
+  // run starts at once.
+  if (o.frames == 0) app.botWaitsForTouch();
   if (!app.start(o, error)) {
     std::fprintf(stderr, "phalanx: %s\n", error.c_str());
     return 1;
@@ -79,11 +96,14 @@ int main(int argc, char** argv) {
   if (o.frames == 0) std::printf("%s\n", phalanx_app::kControls);
   std::fflush(stdout);
   Clock::time_point previous = Clock::now();
+  std::string reported;
   while (!app.shouldClose()) {
     const bool last = o.frames > 0 && app.frames() + 1 >= o.frames;
     const bool asked = screenshotAsked != 0;
     if (asked) screenshotAsked = 0;
-    if ((last || asked) && !o.screenshot.empty()) app.keepNextFrame();
+    const long long number = app.frames() + 1;
+    const bool kept = !last && std::find(o.screenshotAt.begin(), o.screenshotAt.end(), number) != o.screenshotAt.end();
+    if ((last || asked || kept) && !o.screenshot.empty()) app.keepNextFrame();
     // A measured run steps fixed 1/60 s frames so it plays the same game on any machine.
     const Clock::time_point now = Clock::now();
     const float dt = o.frames > 0 ? 1.0f / 60.0f
@@ -92,6 +112,20 @@ int main(int argc, char** argv) {
     app.frame(dt);
     if (asked && !last && !writeScreenshot(app, o.screenshot))
       std::fprintf(stderr, "phalanx: cannot write the screenshot %s\n", o.screenshot.c_str());
+    if (kept) {
+      const std::string path = numberedScreenshot(o.screenshot, number);
+      if (!writeScreenshot(app, path)) std::fprintf(stderr, "phalanx: cannot write the screenshot %s\n", path.c_str());
+    }
+    if (o.report) {
+      // A line each time the level, the panel, the pause or the buttons change.
+      const std::string state = app.stateJson();
+      const std::string key = reportKey(state);
+      if (key != reported) {
+        std::printf("%s\n", state.c_str());
+        std::fflush(stdout);
+        reported = key;
+      }
+    }
     if (last) break;
   }
   app.finishRecording();

@@ -6,14 +6,14 @@
 namespace phalanx_app {
 
 const char* const kUsage =
-    "usage: phalanx [--level N] [--scene FILE] [--watch] [--inspect] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
-    "               [--size WxH] [--sound-log FILE] [--replay FILE [--speed N]] [--help]\n";
+    "usage: phalanx [--level N] [--scene FILE] [--watch] [--inspect] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png [--screenshot-at N,...]]\n"
+    "               [--size WxH] [--speed N] [--report] [--sound-log FILE] [--replay FILE] [--help]\n";
 
 const char* const kHelp =
     "phalanx: steer an army of soldiers through gates, traps and enemy armies to the finale.\n"
     "\n"
-    "usage: phalanx [--level N] [--scene FILE] [--watch] [--inspect] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png]\n"
-    "               [--size WxH] [--sound-log FILE] [--replay FILE [--speed N]] [--help]\n"
+    "usage: phalanx [--level N] [--scene FILE] [--watch] [--inspect] [--bot [random] [--seed N]] [--frames N] [--screenshot FILE.png [--screenshot-at N,...]]\n"
+    "               [--size WxH] [--speed N] [--report] [--sound-log FILE] [--replay FILE] [--help]\n"
     "\n"
     "  --level N          start at level N, 1 to 5 (default 1)\n"
     "  --scene FILE       show one scene file instead of the levels\n"
@@ -23,10 +23,14 @@ const char* const kHelp =
     "  --bot random       the random pilot plays instead, seeded by --seed N (default 1)\n"
     "  --frames N         quit after N fixed 1/60 s frames and print the frame times as JSON\n"
     "  --screenshot FILE  write the last frame as a PNG (with --frames)\n"
+    "  --screenshot-at N,...  also write frames N, ... as FILE-N.png (with --frames)\n"
     "  --size WxH         window size in pixels (default: portrait, fitted to the screen)\n"
+    "  --speed N          play N times faster than real time (1 to 64), the same game; with\n"
+    "                     --replay, N times the recorded pace\n"
+    "  --report           print what the player sees as one JSON line each time the level, the\n"
+    "                     panel or the pause changes (for tests)\n"
     "  --sound-log FILE   write one JSON line per sound started\n"
     "  --replay FILE      play a recorded run back (every run is recorded, see docs/replays.md)\n"
-    "  --speed N          with --replay: N times the recorded pace\n"
     "  --help             this text\n"
     "\n"
     "Controls: click or press an arrow key to start; drag with the mouse, or hold the left/right\n"
@@ -67,6 +71,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
         o.randomBot = true;
         ++i;
       }
+    } else if (a == "--report") {
+      o.report = true;
     } else if (a == "--seed") {
       if (!value(v)) return false;
       if (!number(v, 0ULL, ~0ULL, o.seed)) return error = "--seed takes a whole number of at least 0", false;
@@ -90,6 +96,18 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.screenshot = v;
       if (o.screenshot.size() < 5 || o.screenshot.substr(o.screenshot.size() - 4) != ".png")
         return error = "--screenshot takes a file name ending in .png", false;
+    } else if (a == "--screenshot-at") {
+      if (!value(v)) return false;
+      for (const char* p = v;;) {
+        const char* comma = std::strchr(p, ',');
+        const std::string part = comma ? std::string(p, comma) : std::string(p);
+        long long frame = 0;
+        if (!number(part.c_str(), 1LL, 100000000LL, frame))
+          return error = "--screenshot-at takes frame numbers from 1, separated by commas", false;
+        o.screenshotAt.push_back(frame);
+        if (!comma) break;
+        p = comma + 1;
+      }
     } else if (a == "--sound-log") {
       if (!value(v)) return false;
       o.soundLog = v;
@@ -111,8 +129,9 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       return false;
     }
   }
+  if (!o.screenshotAt.empty() && (o.screenshot.empty() || o.frames == 0))
+    return error = "--screenshot-at goes with --screenshot and --frames", false;
   if (seedGiven && !o.randomBot) return error = "--seed goes with --bot random", false;
-  if (o.speed != 1 && o.replay.empty()) return error = "--speed goes with --replay", false;
   if (!o.replay.empty() && (o.bot || !o.scene.empty() || o.watch))
     return error = "--replay plays a recorded run; it takes no --bot, --scene or --watch", false;
   return true;

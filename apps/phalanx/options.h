@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace phalanx_app {
 
@@ -17,10 +18,12 @@ struct Options {
   bool inspect = false;     // start with the inspector open (desktop)
   long long frames = 0;     // 0: run until the window closes
   std::string screenshot;   // PNG written from the last frame
+  std::vector<long long> screenshotAt;  // frames also kept, as FILE-N.png beside the screenshot
+  bool report = false;      // print stateJson() whenever the level, the panel or the pause changes
   std::string soundLog;     // one JSON line per voice the sound starts
   int width = 0, height = 0;  // 0: a portrait window fitted to the screen's work area
   std::string replay;       // a replay file to play back instead of playing
-  int speed = 1;            // with replay: times the recorded pace
+  int speed = 1;            // game seconds per real second (fast-forward, or a replay's pace)
 };
 
 // Parses argv; false with a message for anything malformed.

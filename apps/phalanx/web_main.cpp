@@ -16,9 +16,11 @@
 // The page's storage keeps this many replays (the desktop keeps 50).
 constexpr size_t kKeptReplays = 20;
 
-EM_JS(void, phalanx_report_frame, (double frames, double frameMs, int hasArmy, double armyX, double armyZ, int level), {
+EM_JS(void, phalanx_report_frame, (double frames, double frameMs, int hasArmy, double armyX, double armyZ,
+                                   const char* state), {
   if (Module.onPhalanxFrame)
-    Module.onPhalanxFrame({frames: frames, frameMs: frameMs, army: hasArmy ? [armyX, armyZ] : null, level: level});
+    Module.onPhalanxFrame({frames: frames, frameMs: frameMs, army: hasArmy ? [armyX, armyZ] : null,
+                           state: JSON.parse(UTF8ToString(state))});
 });
 
 // The replay being played back (?replay=): where it stands, for the page and its tests.
@@ -54,13 +56,13 @@ int wasRecording = -1;
 
 void frame() {
   const double now = emscripten_get_now();
-  app->frame(replay::wholeMicroseconds((now - previousMs) / 1000.0));
+  app->frame((now - previousMs) / 1000.0);
   if (reports) reports->tick();
   previousMs = now;
   const crowd::TargetMovement* leader = crowd::TargetMovement::instance.get();
   const platform::Vector3 at = leader ? leader->transform().position() : platform::Vector3{};
   phalanx_report_frame(static_cast<double>(app->frames()), app->stats().frame.median(), leader ? 1 : 0,
-                       at.x, at.z, app->engine().currentBuildIndex() + 1);
+                       at.x, at.z, app->stateJson().c_str());
   if (const int recording = app->recording() ? 1 : 0; recording != wasRecording) {
     wasRecording = recording;
     phalanx_report_recording(recording);

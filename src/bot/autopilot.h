@@ -23,6 +23,10 @@ class Autopilot {
   // sets this frame's joystick values on the engine's input.
   void steer(platform::Engine& engine);
 
+  // The player's own first touch starts the level (the pilot takes over from it): steer() then
+  // makes no click of its own, which would replace the player's press, and so the button it is on.
+  void leaveStartToPlayer() { started_ = true; }
+
   // The horizontal value chosen by the last steer() call, in -1 ... 1.
   float lastHorizontal() const { return horizontal_; }
 

@@ -32,6 +32,7 @@ void TargetMovement::onSetUp() {
   if (platform::Camera* cam = platform::Camera::main()) {
     cameraTf = &cam->transform();
     defaulfCameraRotation = cam->transform().rotation();
+    cameraHome_ = cam->transform().localPosition();
   }
   enemyCrowds.clear();
   for (CrowdPositioner* c : engine.findObjectsOfType<CrowdPositioner>())
@@ -117,6 +118,12 @@ void TargetMovement::CameraPositioning() {
   platform::Camera* lens = cam.gameObject().getComponent<platform::Camera>();
   const float dt = platform::Engine::current().time().frameTime;
   if (unitState == FlockUnitState::WALKING) {
+    if (cameraOffsetSet_) {
+      Vector3 local = cam.localPosition();
+      local.y = mathf::lerp(local.y, cameraOffset_.y, dt * kCameraEase);
+      local.z = mathf::lerp(local.z, cameraOffset_.z, dt * kCameraEase);
+      cam.setLocalPosition(local);
+    }
     if (crowdPositioner) {
       Vector3 p = cam.position();
       p.x = crowdPositioner->LerpXMovementCenter;
@@ -139,6 +146,34 @@ void TargetMovement::CameraPositioning() {
     }
     if (lens) lens->fieldOfView = mathf::lerp(lens->fieldOfView, 40.0f, dt + dt);
   }
+}
+
+void TargetMovement::frameFormation(float back, float front) {
+  if (!cameraTf || cameraTf->parent() != &transform()) return;
+  const platform::Camera* lens = cameraTf->gameObject().getComponent<platform::Camera>();
+  const Vector3 start = cameraHome_;
+  const float rise = start.y, behind = -start.z;  // the camera looks down at the army from behind
+  if (!lens || !(rise > 0) || !(behind > 0) || !(front >= back)) return;
+  // Angles below the horizon: the view's axis, half the narrowest picture's height less a margin
+  // for the soldiers' size, and the line from the camera to the army.
+  const Vector3 ahead = defaulfCameraRotation * Vector3::forward();
+  const float pitch = std::asin(mathf::clamp(-ahead.y, -1.0f, 1.0f));
+  const float half = (0.5f * lens->fieldOfView - kFramingMargin) * platform::kDeg2Rad;
+  const float toArmy = std::atan2(rise, behind);
+  const float middle = 0.5f * (front + back), reach = 0.5f * (front - back);
+  // Scaled by k along that line from the formation's middle, the rear end is seen at
+  // atan(k·rise / (k·behind − reach)) and the front end at atan(k·rise / (k·behind + reach)).
+  float k = 1.0f;
+  if (pitch + half < 0.5f * platform::kPi && pitch + half > toArmy) {
+    const float steep = std::tan(pitch + half);
+    k = std::max(k, steep * reach / (steep * behind - rise));
+  }
+  if (pitch - half < toArmy) {
+    const float shallow = std::tan(pitch - half);
+    k = std::max(k, shallow * reach / (rise - shallow * behind));
+  }
+  cameraOffset_ = Vector3(start.x, k * rise, middle - k * behind);
+  cameraOffsetSet_ = true;
 }
 
 }  // namespace crowd

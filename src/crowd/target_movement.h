@@ -61,6 +61,10 @@ class TargetMovement : public platform::Component, public feature_gate::ITargetM
   // The fight switch.
   void updateCurrentCrowdTarget();
   void CameraPositioning();
+  // Widens the follow camera's view to a formation standing from `back` to `front` along the
+  // army (its own z, back <= front): the camera eases back and up along its line of sight, never
+  // nearer than it started, until both ends are inside the narrowest picture it can show.
+  void frameFormation(float back, float front);
 
  protected:
   void onCreate() override;
@@ -70,6 +74,12 @@ class TargetMovement : public platform::Component, public feature_gate::ITargetM
  private:
   void walk(float dt);
   void holdForFight(float dt);
+
+  static constexpr float kCameraEase = 2.0f;      // share of the way per second
+  static constexpr float kFramingMargin = 6.0f;   // degrees kept free at the picture's edges
+  platform::Vector3 cameraHome_;    // the follow camera's local position at set-up
+  platform::Vector3 cameraOffset_;  // the follow camera's local position, eased to while set
+  bool cameraOffsetSet_ = false;
 };
 
 }  // namespace crowd

@@ -57,7 +57,8 @@ LevelFigures levelFigures(platform::Engine& engine, const LevelOutcome& outcome)
 }
 
 std::string outcomeLine(const RunReport& r) {
-  std::string line = "{\"level\": " + std::to_string(r.buildIndex);
+  // The level as the player sees it (1 for the build's first entry), as both tools number them.
+  std::string line = "{\"level\": " + std::to_string(r.buildIndex + 1);
   if (!r.bot.empty()) line += ", \"bot\": \"" + r.bot + "\"";
   if (r.bot == "random") line += ", \"seed\": " + std::to_string(r.seed);
   if (r.reported) line += std::string(", \"reported\": ") + (*r.reported ? "true" : "false");

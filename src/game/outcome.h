@@ -55,7 +55,7 @@ struct RunReport {
   std::optional<float> z;  // printed when given: how far down the track the army got (world z)
   std::optional<std::vector<uint64_t>> hashes;  // printed when given: the state hash every 60 frames
 };
-// One JSON line: {"level": 0, "bot": "lookahead", "result": "complete", "time": 41.2, ...}.
+// One JSON line: {"level": 1, "bot": "lookahead", "result": "complete", "time": 41.2, ...}.
 std::string outcomeLine(const RunReport& r);
 
 }  // namespace game

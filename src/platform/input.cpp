@@ -79,6 +79,8 @@ void Input::beginFrame() {
     }
   }
 
+  // A claim lasts as long as its press: a lifted pointer or a fresh press ends it.
+  if (!primaryHeld_ || primaryDown_) claimed_ = false;
   if (!wantDown_) {
     touches_.clear();
   } else if (touches_.empty()) {
@@ -89,6 +91,11 @@ void Input::beginFrame() {
     t.x = wantX_;
     t.y = wantY_;
   }
+}
+
+const std::vector<Touch>& Input::touches() const {
+  static const std::vector<Touch> none;
+  return claimed_ ? none : touches_;
 }
 
 // ---------------------------------------------------------------- joystick

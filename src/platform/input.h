@@ -35,12 +35,12 @@ class Input : public EngineService {
  public:
   explicit Input(Engine& engine) {}
 
-  int touchCount() const { return static_cast<int>(touches_.size()); }
-  const Touch& touch(int i) const { return touches_.at(static_cast<size_t>(i)); }
-  const std::vector<Touch>& touches() const { return touches_; }
+  int touchCount() const { return static_cast<int>(touches().size()); }
+  const Touch& touch(int i) const { return touches().at(static_cast<size_t>(i)); }
+  const std::vector<Touch>& touches() const;
   // The primary button (left mouse or first finger) went down this frame.
-  bool primaryButtonDown() const { return primaryDown_; }
-  bool primaryButtonHeld() const { return primaryHeld_; }
+  bool primaryButtonDown() const { return primaryDown_ && !claimed_; }
+  bool primaryButtonHeld() const { return primaryHeld_ && !claimed_; }
   // Where the pointer (finger or mouse) is, screen pixels, origin lower left.
   float pointerX() const { return pointerX_; }
   float pointerY() const { return pointerY_; }
@@ -67,6 +67,10 @@ class Input : public EngineService {
   // What this frame started with: the feed as it stood when the frame began (valid from the
   // frame's start until the next one's).
   const InputFeed& frameFeed() const { return frameFeed_; }
+  // The interface took this press (a button under it was pressed): until the pointer is
+  // lifted the game sees no touch, press or hold, so the finger that pressed Next or a level's
+  // button does not also start or steer the level it loads.
+  void claimPointer() { claimed_ = true; }
 
   void beginFrame() override;
 
@@ -76,6 +80,7 @@ class Input : public EngineService {
   bool primaryDown_ = false, primaryHeld_ = false;
   bool wantDown_ = false, wantHeld_ = false;
   bool pendingClick_ = false;
+  bool claimed_ = false;
   float pointerX_ = 0, pointerY_ = 0, wantX_ = 0, wantY_ = 0, clickX_ = 0, clickY_ = 0;
   bool keys_[static_cast<int>(Key::count)] = {};
   bool scriptedJoystick_ = false;

@@ -95,8 +95,15 @@ class StrictBuilder : public nlohmann::json_sax<json> {
     std::string path;
     for (size_t i = 0; i + 1 < stack_.size(); ++i) {
       const json& container = *stack_[i];
-      if (container.is_array()) path += "[" + std::to_string(container.size() - 1) + "]";
-      else path += (path.empty() ? "" : ".") + printable(keys_[i + 1], 64);
+      // Appended piece by piece: "x" + a temporary makes GCC's -Wrestrict see an overlap.
+      if (container.is_array()) {
+        path += '[';
+        path += std::to_string(container.size() - 1);
+        path += ']';
+      } else {
+        if (!path.empty()) path += '.';
+        path += printable(keys_[i + 1], 64);
+      }
     }
     return "the object at " + path;
   }
@@ -246,6 +253,11 @@ std::string printable(std::string_view text, size_t maxChars) {
   return out;
 }
 
-std::string quotedName(std::string_view name) { return "\"" + printable(name, 64) + "\""; }
+std::string quotedName(std::string_view name) {
+  std::string out = "\"";
+  out += printable(name, 64);
+  out += '"';
+  return out;
+}
 
 }  // namespace platform

@@ -102,8 +102,15 @@ Camera* Camera::main() {
   return found;
 }
 
+float Camera::fieldOfViewFor(float screenAspect) const {
+  if (!(minHorizontalFieldOfView > 0.0f) || !(screenAspect > 0.0f) || !std::isfinite(screenAspect)) return fieldOfView;
+  const float across = mathf::clamp(minHorizontalFieldOfView, 0.01f, 179.0f);
+  const float needed = 2.0f * std::atan(std::tan(across * kDeg2Rad * 0.5f) / screenAspect) / kDeg2Rad;
+  return std::max(fieldOfView, needed);
+}
+
 Vector3 Camera::viewportToWorldPoint(const Vector3& viewport) const {
-  float t = tanHalfFov(fieldOfView);
+  float t = tanHalfFov(fieldOfViewFor(aspect()));
   float depth = viewport.z;
   Vector3 local{(viewport.x * 2.0f - 1.0f) * t * aspect() * depth, (viewport.y * 2.0f - 1.0f) * t * depth, depth};
   return transform().position() + transform().rotation() * local;
@@ -112,7 +119,7 @@ Vector3 Camera::viewportToWorldPoint(const Vector3& viewport) const {
 Vector3 Camera::worldToViewportPoint(const Vector3& world) const {
   Vector3 local = transform().rotation().inverse() * (world - transform().position());
   if (std::fabs(local.z) < 1e-6f) return {0.5f, 0.5f, local.z};
-  float t = tanHalfFov(fieldOfView);
+  float t = tanHalfFov(fieldOfViewFor(aspect()));
   return {(local.x / (local.z * t * aspect()) + 1.0f) * 0.5f, (local.y / (local.z * t) + 1.0f) * 0.5f, local.z};
 }
 
@@ -145,10 +152,13 @@ void detail::registerRenderingTypes() {
   registry()
       .add<Camera>("Camera")
       .field("fieldOfView", &Camera::fieldOfView)
+      .field("minHorizontalFieldOfView", &Camera::minHorizontalFieldOfView)
       .field("nearClip", &Camera::nearClip)
       .field("farClip", &Camera::farClip)
       .check([](const Camera& c, Problems& p) {
         if (!(c.fieldOfView > 0.0f && c.fieldOfView < 180.0f)) p.add("fieldOfView", "must be between 0 and 180 degrees");
+        if (!(c.minHorizontalFieldOfView >= 0.0f && c.minHorizontalFieldOfView < 180.0f))
+          p.add("minHorizontalFieldOfView", "must be at least 0 and below 180 degrees");
         if (!(c.nearClip > 0.0f)) p.add("nearClip", "must be greater than 0");
         if (!(c.farClip > c.nearClip)) p.add("farClip", "must be greater than nearClip");
       });

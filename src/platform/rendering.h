@@ -55,6 +55,11 @@ class Camera : public Component {
   PHALANX_COMPONENT(Camera)
  public:
   float fieldOfView = 60.0f;  // vertical, degrees
+  // The narrowest the view may be across, degrees (0: no limit). On a screen too narrow for it
+  // at fieldOfView (a tall phone held upright), the view widens upwards and downwards until it
+  // is this wide, so what a level frames across stays on the picture whatever the screen's
+  // shape; on wider screens fieldOfView holds as it is.
+  float minHorizontalFieldOfView = 0.0f;
   float nearClip = 0.3f;
   float farClip = 1000.0f;
 
@@ -69,6 +74,9 @@ class Camera : public Component {
   Vector3 worldToViewportPoint(const Vector3& world) const;
   // Width over height of the current engine's screen (Engine::screen()).
   float aspect() const;
+  // The vertical field of view, degrees, on a screen of this aspect (width / height): the
+  // larger of fieldOfView and what minHorizontalFieldOfView needs.
+  float fieldOfViewFor(float aspect) const;
 };
 
 class Light : public Component {

@@ -156,11 +156,12 @@ ButtonPresses::ButtonPresses(Engine& engine) : engine_(engine) { engine.service<
 
 void ButtonPresses::beginFrame() {
   last_ = nullptr;
-  const Input& input = engine_.service<Input>();
+  Input& input = engine_.service<Input>();
   if (!input.primaryButtonDown()) return;
   UIButton* hit = hitTestButton(input.pointerX(), input.pointerY(), engine_.screen().width, engine_.screen().height);
   if (!hit) return;
   last_ = hit;
+  input.claimPointer();
   hit->press();
 }
 

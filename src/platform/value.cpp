@@ -87,7 +87,18 @@ std::string Value::toText() const {
     }
     case Kind::String: return quoteJson(s_);
     case Kind::Enum: return s_.empty() ? std::to_string(i_) : quoteJson(s_);
-    case Kind::Vec3: return "[" + formatFloat(v_.x) + "," + formatFloat(v_.y) + "," + formatFloat(v_.z) + "]";
+    case Kind::Vec3: {
+      // Appended piece by piece: "[" + a temporary inserts at the front of it, which GCC's
+      // -Wrestrict misreads as an overlapping copy in optimised builds.
+      std::string out = "[";
+      out += formatFloat(v_.x);
+      out += ',';
+      out += formatFloat(v_.y);
+      out += ',';
+      out += formatFloat(v_.z);
+      out += ']';
+      return out;
+    }
     case Kind::Object: {
       const GameObject* go = owningObject(object_);
       return go ? quoteJson(go->path()) : "null";
@@ -95,11 +106,19 @@ std::string Value::toText() const {
     case Kind::List: {
       if (isRecord()) {
         std::string out = "{";
-        for (size_t i = 0; i < items_.size(); ++i) out += (i ? ", " : "") + quoteJson(names_[i]) + ": " + items_[i].toText();
+        for (size_t i = 0; i < items_.size(); ++i) {
+          if (i) out += ", ";
+          out += quoteJson(names_[i]);
+          out += ": ";
+          out += items_[i].toText();
+        }
         return out + "}";
       }
       std::string out = "[";
-      for (size_t i = 0; i < items_.size(); ++i) out += (i ? "," : "") + items_[i].toText();
+      for (size_t i = 0; i < items_.size(); ++i) {
+        if (i) out += ',';
+        out += items_[i].toText();
+      }
       return out + "]";
     }
   }

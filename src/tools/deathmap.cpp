@@ -330,7 +330,7 @@ int deathmapCommand(const std::vector<std::string>& args, std::ostream& out, std
       return fail(err, "unexpected argument \"" + a + "\"");
     }
   }
-  if (o.play.level.empty()) return fail(err, "deathmap needs a level (a build index or a level file)");
+  if (o.play.level.empty()) return fail(err, "deathmap needs a level (its number from 1, or a level file)");
   if (o.out.empty()) return fail(err, "deathmap needs --out FILE.png");
   if (!seedsGiven && runs == 0) return fail(err, "deathmap needs --runs N (or --seeds A-B)");
   if (seedsGiven && runs != 0 && runs != o.lastSeed - o.firstSeed + 1)

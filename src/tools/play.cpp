@@ -36,13 +36,15 @@ struct PlayError : std::runtime_error {
 
 
 
-// The build index of `level`: a number names an entry of the build list, a file its own entry.
+// The build index of `level`: a number is the level as the player sees it (1 for the build's
+// first entry, as the HUD and the window app's --level count), a file its own entry.
 int buildIndexOf(const std::string& level, const std::vector<std::string>& levels) {
   uint64_t n = 0;
   if (parseWholeNumber(level, n)) {
-    if (n >= levels.size())
-      throw PlayError("level " + level + " is not in the build (it lists " + std::to_string(levels.size()) + ")");
-    return static_cast<int>(n);
+    if (n < 1 || n > levels.size())
+      throw PlayError("there is no level " + level + " (levels are numbered from 1; the build lists " +
+                      std::to_string(levels.size()) + ")");
+    return static_cast<int>(n - 1);
   }
   const int index = platform::buildIndexOfFile(level, levels);
   if (index < 0) throw PlayError(level + " is not one of the build's levels");
@@ -164,7 +166,7 @@ constexpr long long kFramesToPressNext = 60LL * 20;
 }  // namespace
 
 int playAllCommand(PlayOptions options, std::ostream& out, std::ostream& err) {
-  options.level = "0";
+  options.level = "1";  // the first level, numbered as the player sees it
   try {
     platform::Engine engine;  // with its own recording analytics client
     engine.random().reseed(options.seed);
@@ -270,7 +272,7 @@ int playCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       return fail("unexpected argument \"" + a + "\"");
     }
   }
-  if (options.level.empty()) return fail("play needs a level (a build index, a level file or all)");
+  if (options.level.empty()) return fail("play needs a level (its number from 1, a level file, or all)");
   if (!bot) return fail("headless play needs --bot (or --bot random)");
   if (!record.empty() && (lastSeed != firstSeed || options.levels != 1))
     return fail("--record keeps one run: give one --seed and one level");

@@ -61,15 +61,15 @@ TEST(Delivery, FiveLevelsPlayedByTheAutopilotAreEachStoredOnce) {
   // The five levels in a row, as a player goes on with Next; meanwhile another game on the same
   // data folder reports twenty short levels into the shared log. One of the two sends it.
   const std::string data = folder.path + "/player";
-  std::vector<std::string> five = play("0", kLevels);
+  std::vector<std::string> five = play("1", kLevels);
   five.insert(five.end(), {"--levels", "5"});
   Process fiveLevels(five, gameEnv(data, collector.url()), folder.path + "/five.out", folder.path + "/five.err");
-  Process shortLevels(play("0", kShortBuild, 20), gameEnv(data, collector.url()), folder.path + "/short.out",
+  Process shortLevels(play("1", kShortBuild, 20), gameEnv(data, collector.url()), folder.path + "/short.out",
                       folder.path + "/short.err");
   EXPECT_EQ(shortLevels.wait(300s), 0) << slurp(folder.path + "/short.err");
   EXPECT_EQ(fiveLevels.wait(600s), 0) << slurp(folder.path + "/five.err");
   const std::string outcomes = slurp(folder.path + "/five.out");
-  for (int level = 0; level < 5; ++level)
+  for (int level = 1; level <= 5; ++level)
     EXPECT_NE(outcomes.find("{\"level\": " + std::to_string(level) + ", \"bot\": \"lookahead\", \"reported\": true, "
                             "\"result\": \"complete\""),
               std::string::npos)
@@ -114,7 +114,7 @@ TEST(Delivery, GoesOverHttpsOnlyToACertificateItTrusts) {
     std::map<std::string, std::string> env = gameEnv(data, "https://localhost:" + std::to_string(cases[i].front.port()));
     env["SSL_CERT_FILE"] = cases[i].trusted;
     env["SSL_CERT_DIR"] = folder.path + "/no-authorities";
-    games.emplace_back(play("0", kShortBuild), env, data + ".out", data + ".err");
+    games.emplace_back(play("1", kShortBuild), env, data + ".out", data + ".err");
   }
   for (Process& g : games) EXPECT_EQ(g.wait(120s), 0);
   const std::map<std::string, int> stored = storedIds(pg);
@@ -179,7 +179,7 @@ TEST(Delivery, EveryLoggedEventIsStoredOnceAfterFaults) {
     for (size_t p = 0; p < games.size(); ++p)
       for (Process& g : games[p])
         if (!g.running())
-          g = Process(play("0", kShortBuild, pick(1, 6)), gameEnv(folder.path + "/player" + std::to_string(p), url));
+          g = Process(play("1", kShortBuild, pick(1, 6)), gameEnv(folder.path + "/player" + std::to_string(p), url));
     if (!collector && Clock::now() >= collectorBackAt) collector = std::make_unique<Collector>(pg.url(), folder.path, port);
     look();
   };
@@ -235,7 +235,7 @@ TEST(Delivery, EveryLoggedEventIsStoredOnceAfterFaults) {
   // One more quiet game per player sends what is left.
   for (int p = 0; p < plan.players; ++p) {
     const std::string data = folder.path + "/player" + std::to_string(p);
-    Process last(play("0", kShortBuild), gameEnv(data, url), "", data + "/last.err");
+    Process last(play("1", kShortBuild), gameEnv(data, url), "", data + "/last.err");
     EXPECT_EQ(last.wait(120s), 0) << slurp(data + "/last.err");
   }
   look();

@@ -72,14 +72,14 @@ TEST_P(DeterminismGuard, TwoRunsMatchEachOtherAndTheKeptHashes) {
                          << nlohmann::json{{"level", level}, {"hashes", first}}.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevel, DeterminismGuard, ::testing::Values(0, 1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(EveryLevel, DeterminismGuard, ::testing::Values(1, 2, 3, 4, 5));
 
 // The hash sees one soldier's field and one object's pose, and nothing that is not state.
 TEST(StateHash, SeesASoldierFieldAndAPose) {
   game::registerAllTypes();
   platform::Engine engine;
   tools::PlayOptions options;
-  options.level = "0";
+  options.level = "1";
   options.build = (kRoot / "levels" / "build.json").string();
   options.maxFrames = 1;
   tools::playLevel(engine, options);
@@ -110,7 +110,7 @@ TEST(SoldierTrace, FirstLineWholeThenOnlyChanges) {
     trace.begin("level 0");
     platform::Engine engine;
     tools::PlayOptions options;
-    options.level = "0";
+    options.level = "1";
     options.build = (kRoot / "levels" / "build.json").string();
     options.maxFrames = 3;
     options.afterFrame = [&](const platform::Engine& e) { trace.record(e); };

@@ -13,7 +13,7 @@ add_test(NAME levels/play-all
                  $<TARGET_FILE:phalanx-sim> ${PHALANX_BUILD_LIST})
 set_tests_properties(levels/play-all PROPERTIES TIMEOUT 600)
 
-foreach(level 0 1 2 3 4)
+foreach(level 1 2 3 4 5)
   # The look-ahead pilot completes every level (exit 0 only for "complete").
   add_test(NAME levels/autopilot/${level}
            COMMAND phalanx-sim play ${level} --bot --build ${PHALANX_BUILD_LIST})

@@ -2,7 +2,7 @@
 # shared out differently, yet the table and the picture must come out byte for byte the same.
 # SIM: the program; BUILD: a build.json; OUT: a folder for the pictures.
 foreach(jobs 1 3)
-  execute_process(COMMAND ${SIM} deathmap 0 --runs 4 --bot random --jobs ${jobs} --build ${BUILD}
+  execute_process(COMMAND ${SIM} deathmap 1 --runs 4 --bot random --jobs ${jobs} --build ${BUILD}
                           --out ${OUT}/deathmap-${jobs}.png
                   RESULT_VARIABLE status OUTPUT_VARIABLE table_${jobs})
   if(NOT status EQUAL 0)

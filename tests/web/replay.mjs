@@ -114,7 +114,7 @@ try {
 
   // ---- a native run, replayed in the page
   const nativeFile = path.join(work, 'native.replay');
-  execFileSync(sim, ['play', '0', '--bot', 'random', '--seed', '2', '--expect', 'end', '--build', build, '--record', nativeFile]);
+  execFileSync(sim, ['play', '1', '--bot', 'random', '--seed', '2', '--expect', 'end', '--build', build, '--record', nativeFile]);
   const nativeBytes = readFileSync(nativeFile);
   const nativeEnd = endOf(nativeBytes);
   const viewer = await context.newPage();

@@ -17,7 +17,7 @@ press() {
   xdotool keyup "$1"
 }
 
-"$app" --level 1 --size 540x960 --screenshot "$work/shot.png" > "$log" 2>&1 &
+"$app" --level 1 --size 540x960 --report --screenshot "$work/shot.png" > "$log" 2>&1 &
 app_pid=$!
 window=
 for _ in $(seq 100); do
@@ -38,8 +38,11 @@ sleep 0.5
 shot open
 "$diff" "$work/closed.png" "$work/open.png" 0 0 0.75 0.45 0.3 || fail "the panel does not show"
 
-# The army's count label stands over the soldiers in the middle of the screen.
-xdotool mousemove --window "$window" 268 512 click 1
+# The army's count label, clicked where the app reports it on the picture (the level waits for
+# its first touch, so it stands still).
+count=$(grep -o '"count": \[[0-9.]*, [0-9.]*\]' "$log" | tail -1 | grep -o '[0-9.]*, [0-9.]*') ||
+  fail "the app reports no count label on the picture"
+xdotool mousemove --window "$window" "$(printf '%.0f' "${count%%,*}")" "$(printf '%.0f' "${count##* }")" click 1
 wait_log 1 "inspector: selected TargetPlayerFlock/Count/Text"
 sleep 0.5
 shot selected

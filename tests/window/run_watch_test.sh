@@ -26,7 +26,9 @@ sed -i 's|"objects": \[|"materials": {"editMarker": {"color": "#FF00FF"}},\n "ob
 wait_log 1 "restarting"
 sleep 1
 shot good
-"$diff" "$work/start.png" "$work/good.png" 0.25 0.3 0.75 0.6 0.2 || fail "the good edit does not show where the board is"
+# (A portrait window's view is widened to keep the lane in view, so the board covers a little
+# less of the region than a plain 60-degree view would show.)
+"$diff" "$work/start.png" "$work/good.png" 0.25 0.3 0.75 0.6 0.12 || fail "the good edit does not show where the board is"
 
 # A broken edit: the loader refuses the mesh; the last good level keeps running with the message.
 sed -i 's|"mesh": "box", "material": "editMarker"|"mesh": "boxx", "material": "editMarker"|' "$level"
@@ -44,6 +46,6 @@ wait_log 2 "restarting"
 sleep 1
 shot fixed
 "$diff" "$work/broken.png" "$work/fixed.png" 0 0 1 0.08 0.3 || fail "the message stays after the fix"
-"$diff" "$work/broken.png" "$work/fixed.png" 0.25 0.3 0.75 0.6 0.2 || fail "the fixed level does not show"
+"$diff" "$work/broken.png" "$work/fixed.png" 0.25 0.3 0.75 0.6 0.1 || fail "the fixed level does not show"
 kill -0 "$app_pid" || fail "the app stopped"
 echo "run_watch_test: reloads, keeps running through a broken edit, resumes on the fix"

@@ -50,6 +50,13 @@ void GoToAriete::onTriggerEntry(platform::Collider& other) {
     tm->forwardSpeed = kArmySpeed;
   }
   layOutRows(soldiers);
+  if (auto* tm = army.getComponent<crowd::TargetMovement>()) {
+    // The rows reach from initZ back by zDelta each; soldiers left over from the last full row
+    // stay round the army's middle.
+    const size_t rows = soldiers.size() / kRowLength;
+    const float back = rows > 0 ? initZ - zDelta * static_cast<float>(rows - 1) : 0.0f;
+    tm->frameFormation(std::min(back, 0.0f), std::max(initZ, 0.0f));
+  }
   formRam(army, static_cast<int>(soldiers.size()));
   if (nextLevel) nextLevel->setActive(true);
 

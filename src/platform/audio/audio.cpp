@@ -1,5 +1,10 @@
 #include "platform/audio/audio.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #ifdef __EMSCRIPTEN__
@@ -45,9 +50,46 @@ AudioPlayer::~AudioPlayer() {
   alcCloseDevice(static_cast<ALCdevice*>(device_));
 }
 
+namespace {
+
+// Keeps the sound libraries' own chatter off the terminal while the device is opened: on a
+// machine without sound they print a dozen lines of their search; the game says it in one.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+#ifndef __EMSCRIPTEN__
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+#endif
+  }
+  ~QuietStandardError() {
+#ifndef __EMSCRIPTEN__
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, STDERR_FILENO);
+      close(saved_);
+    }
+#endif
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace
+
 bool AudioPlayer::start(std::string& error) {
   if (device_) return true;
-  ALCdevice* device = alcOpenDevice(nullptr);
+  ALCdevice* device = nullptr;
+  {
+    QuietStandardError quiet;
+    device = alcOpenDevice(nullptr);
+  }
   if (!device) {
     error = "no sound device";
     return false;

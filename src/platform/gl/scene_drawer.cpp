@@ -88,7 +88,7 @@ void SceneDrawer::camera(Engine& engine, float aspect, DrawList& out) {
   if (Camera* cam = Camera::main()) {
     pos = cam->transform().position();
     rot = cam->transform().rotation();
-    fov = cam->fieldOfView;
+    fov = cam->fieldOfViewFor(aspect);
     nearClip = std::max(0.01f, cam->nearClip);
     farClip = std::max(nearClip * 2, cam->farClip);
   }

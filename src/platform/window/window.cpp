@@ -108,7 +108,10 @@ void Window::onKey(GLFWwindow* w, int key, int, int action, int) {
   if (key == GLFW_KEY_ESCAPE && held) glfwSetWindowShouldClose(w, GLFW_TRUE);
   const int keys[6] = {GLFW_KEY_LEFT, GLFW_KEY_RIGHT, GLFW_KEY_A, GLFW_KEY_D, GLFW_KEY_UP, GLFW_KEY_DOWN};
   for (int i = 0; i < 6; ++i)
-    if (key == keys[i]) self->keys_[i] = held;
+    if (key == keys[i]) {
+      self->keys_[i] = held;
+      if (held) self->keysTapped_[i] = true;
+    }
 }
 
 void Window::pointerToPixels(double wx, double wy, float& px, float& py) const {
@@ -141,14 +144,21 @@ void Window::pollEvents(Input& input) {
   input.setPointer(mouseDown_ && !pointerHeld_, px, py);
   if (pressed_ && !mouseDown_ && !pointerHeld_) input.click(pressX_, pressY_);
   pressed_ = false;
-  input.setKey(Key::left, keys_[0]);
-  input.setKey(Key::right, keys_[1]);
-  input.setKey(Key::a, keys_[2]);
-  input.setKey(Key::d, keys_[3]);
-  input.setKey(Key::up, keys_[4]);
-  input.setKey(Key::down, keys_[5]);
+  // A key pressed and let go since the previous poll counts as held for this frame, as a quick
+  // tap counts as a click.
+  bool held[6];
+  for (int i = 0; i < 6; ++i) {
+    held[i] = keys_[i] || keysTapped_[i];
+    keysTapped_[i] = false;
+  }
+  input.setKey(Key::left, held[0]);
+  input.setKey(Key::right, held[1]);
+  input.setKey(Key::a, held[2]);
+  input.setKey(Key::d, held[3]);
+  input.setKey(Key::up, held[4]);
+  input.setKey(Key::down, held[5]);
   // Keys steer through the joystick's values, as a finger would; the finger wins when both act.
-  const float h = static_cast<float>((keys_[1] || keys_[3]) - (keys_[0] || keys_[2]));
+  const float h = static_cast<float>((held[1] || held[3]) - (held[0] || held[2]));
   const bool steer = h != 0 && !mouseDown_;
   if (steer || steering_) input.setScriptedJoystick(steer, h, 0);
   steering_ = steer;
@@ -174,5 +184,18 @@ int Window::pixelHeight() const {
 }
 #endif
 double Window::seconds() const { return glfwGetTime(); }
+
+void Window::unitsPerPixel(double& x, double& y) const {
+#ifdef __EMSCRIPTEN__
+  double ww = 0, wh = 0;
+  canvasSize(ww, wh);
+#else
+  int ww = 0, wh = 0;
+  glfwGetWindowSize(window_, &ww, &wh);
+#endif
+  const int pw = pixelWidth(), ph = pixelHeight();
+  x = pw > 0 && ww > 0 ? static_cast<double>(ww) / pw : 1.0;
+  y = ph > 0 && wh > 0 ? static_cast<double>(wh) / ph : 1.0;
+}
 
 }  // namespace platform::window

@@ -39,6 +39,8 @@ class Window {
   // True once the player has clicked, touched or steered (sound waits for it).
   bool touched() const { return touched_; }
   double seconds() const;
+  // Window units (screen units on the desktop, CSS pixels on the page) per drawing-buffer pixel.
+  void unitsPerPixel(double& x, double& y) const;
   // While held, the mouse belongs to another layer (the inspector): the game sees the pointer
   // up and no clicks.
   void holdPointer(bool held) { pointerHeld_ = held; }
@@ -72,6 +74,7 @@ class Window {
   bool steering_ = false;
   bool pointerHeld_ = false;
   bool keys_[6] = {};  // left, right, a, d, up, down
+  bool keysTapped_[6] = {};  // went down since the previous pollEvents()
 };
 
 }  // namespace platform::window

@@ -284,9 +284,9 @@ TEST_F(SceneDrawerTest, APassedPanelIsSeeThroughOnlyWhileSoldiersAreAtIt) {
                         Case{20, true, 0.65f}, Case{21, true, 0.65f}, Case{30, false, 1.0f}}) {
     soldier.transform().setPosition({3, 0, c.z});
     build();
-    const auto& list = c.seeThrough ? this->list.translucentByModel[box] : this->list.byModel[box];
-    ASSERT_EQ(list.size(), 1u) << "soldier at z " << c.z;
-    EXPECT_NEAR(list[0].color[3], c.alpha, 1e-4f) << "soldier at z " << c.z;
+    const auto& drawn = c.seeThrough ? list.translucentByModel[box] : list.byModel[box];
+    ASSERT_EQ(drawn.size(), 1u) << "soldier at z " << c.z;
+    EXPECT_NEAR(drawn[0].color[3], c.alpha, 1e-4f) << "soldier at z " << c.z;
   }
   // Between near and solid the panel fades; a soldier beside the gate (x) counts as much as one
   // in front of it.
