@@ -156,6 +156,7 @@ TEST(Delivery, TheBrowserDeliversLevelOnesReportAndSendsItWhenLeft) {
   Process page({"node", web + "/report.mjs", site, collector.url(), std::to_string(pagePort)},
                {{"PHALANX_ANALYTICS_KEY", kKey}}, out, out);
   ASSERT_EQ(page.wait(600s), 0) << slurp(out);
+  std::printf("%s", slurp(out).c_str());
   // One report from each visit: the one left at once sent its report by beacon as it went.
   const std::string reports = "SELECT text, count(DISTINCT run_id), count(*) FROM progress_events GROUP BY text";
   const std::vector<std::vector<std::string>> both = {{"Level: 0", "2", "2"}};
