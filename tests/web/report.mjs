@@ -83,6 +83,7 @@ try {
     }
   }, log, { timeout: 60000, polling: 200 });
   console.log('ok   the page delivered level 1\'s report after Next was tapped');
+  await staying.context().close();
 
   // 2. The player leaves at once: the report still in the log goes with the page's beacon. The
   // caller sees it arrive in the table.
