@@ -26,8 +26,51 @@ const std::vector<AnimationClip>& clipTable() {
 
 using When = AnimatorTransition::When;
 
-const std::vector<AnimatorControllerRef>& controllerTable() {
-  static const std::vector<AnimatorControllerRef> controllers = [] {
+// Every parameter name the built-in controllers declare, in order of first appearance: the
+// parameter ids.
+std::vector<std::string> parameterNamesOf(const std::vector<std::shared_ptr<AnimatorController>>& controllers) {
+  std::vector<std::string> names;
+  for (const auto& c : controllers)
+    for (const auto* list : {&c->floatParams, &c->boolParams, &c->triggerParams})
+      for (const std::string& n : *list)
+        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+  return names;
+}
+
+int indexOf(const std::vector<std::string>& names, const std::string& n) {
+  auto it = std::find(names.begin(), names.end(), n);
+  return it == names.end() ? -1 : static_cast<int>(it - names.begin());
+}
+
+void number(AnimatorController& c, const std::vector<std::string>& parameters) {
+  AnimatorController::Numbers& n = c.numbers;
+  std::vector<std::string> stateNames;
+  for (const AnimatorState& s : c.states) {
+    stateNames.push_back(s.name);
+    n.speed.push_back(s.speedParam.empty() ? -1 : indexOf(parameters, s.speedParam));
+    n.cycleOffset.push_back(s.cycleOffsetParam.empty() ? -1 : indexOf(parameters, s.cycleOffsetParam));
+  }
+  for (const AnimatorTransition& t : c.transitions) {
+    n.from.push_back(t.from.empty() ? -1 : indexOf(stateNames, t.from));
+    n.to.push_back(indexOf(stateNames, t.to));
+    n.param.push_back(indexOf(parameters, t.param));
+  }
+  n.kinds.assign(parameters.size(), 0);
+  auto mark = [&](const std::vector<std::string>& list, unsigned char kind) {
+    for (const std::string& p : list) n.kinds[static_cast<size_t>(indexOf(parameters, p))] |= kind;
+  };
+  mark(c.floatParams, AnimatorController::Numbers::kFloat);
+  mark(c.boolParams, AnimatorController::Numbers::kBool);
+  mark(c.triggerParams, AnimatorController::Numbers::kTrigger);
+}
+
+struct ControllerTable {
+  std::vector<AnimatorControllerRef> controllers;
+  std::vector<std::string> parameters;  // by id
+};
+
+const ControllerTable& controllerTable() {
+  static const ControllerTable table = [] {
     auto soldier = std::make_shared<AnimatorController>();
     soldier->name = "soldier";
     // The soldiers run the whole level, so the base state is the run cycle, put out of step with
@@ -42,9 +85,16 @@ const std::vector<AnimatorControllerRef>& controllerTable() {
     soldier->floatParams = {"WalkingOffset", "AnimationVelocity"};
     soldier->boolParams = {"Falling"};
     soldier->triggerParams = {"Attack"};
-    return std::vector<AnimatorControllerRef>{soldier};
+    std::vector<std::shared_ptr<AnimatorController>> made{soldier};
+    ControllerTable t;
+    t.parameters = parameterNamesOf(made);
+    for (const auto& c : made) {
+      number(*c, t.parameters);
+      t.controllers.push_back(c);
+    }
+    return t;
   }();
-  return controllers;
+  return table;
 }
 
 const std::vector<AnimatorOverrideRef>& overrideTable() {
@@ -78,8 +128,10 @@ bool AnimatorController::hasFloat(const std::string& n) const { return contains(
 bool AnimatorController::hasBool(const std::string& n) const { return contains(boolParams, n); }
 bool AnimatorController::hasTrigger(const std::string& n) const { return contains(triggerParams, n); }
 
+AnimatorParameter::AnimatorParameter(const std::string& name) : id_(indexOf(controllerTable().parameters, name)) {}
+
 AnimatorControllerRef findAnimatorController(const std::string& name) {
-  for (const auto& c : controllerTable())
+  for (const auto& c : controllerTable().controllers)
     if (c->name == name) return c;
   return nullptr;
 }
@@ -98,7 +150,7 @@ const AnimationClip* findAnimationClip(const std::string& name) {
 
 std::vector<std::string> animatorControllerNames() {
   std::vector<std::string> out;
-  for (const auto& c : controllerTable()) out.push_back(c->name);
+  for (const auto& c : controllerTable().controllers) out.push_back(c->name);
   return out;
 }
 
@@ -145,37 +197,37 @@ bool Animator::play(const std::string& state, float normalizedTime) {
   return true;
 }
 
-void Animator::setFloat(const std::string& name, float value) {
-  if (controller && controller->hasFloat(name)) floats_[name] = value;
+const Animator::Values& Animator::valuesOf(int id) const {
+  static const Values none;
+  return id >= 0 && static_cast<size_t>(id) < values_.size() ? values_[static_cast<size_t>(id)] : none;
 }
 
-float Animator::getFloat(const std::string& name) const {
-  auto it = floats_.find(name);
-  return it == floats_.end() ? 0.0f : it->second;
+Animator::Values* Animator::writable(AnimatorParameter p, unsigned char kind) {
+  if (!controller || p.id() < 0) return nullptr;
+  auto id = static_cast<size_t>(p.id());
+  const std::vector<unsigned char>& kinds = controller->numbers.kinds;
+  if (id >= kinds.size() || (kinds[id] & kind) == 0) return nullptr;
+  if (values_.size() <= id) values_.resize(id + 1);
+  return &values_[id];
 }
 
-void Animator::setBool(const std::string& name, bool value) {
-  if (controller && controller->hasBool(name)) bools_[name] = value;
+void Animator::setFloat(AnimatorParameter p, float value) {
+  if (Values* v = writable(p, AnimatorController::Numbers::kFloat)) v->number = value;
 }
 
-bool Animator::getBool(const std::string& name) const {
-  auto it = bools_.find(name);
-  return it != bools_.end() && it->second;
+void Animator::setBool(AnimatorParameter p, bool value) {
+  if (Values* v = writable(p, AnimatorController::Numbers::kBool)) v->flag = value;
 }
 
-void Animator::setTrigger(const std::string& name) {
-  if (!controller || !controller->hasTrigger(name)) return;
-  triggers_[name] = true;
-  ++triggerCounts_[name];
+void Animator::setTrigger(AnimatorParameter p) {
+  if (Values* v = writable(p, AnimatorController::Numbers::kTrigger)) {
+    v->pending = true;
+    ++v->count;
+  }
 }
 
-void Animator::resetTrigger(const std::string& name) { triggers_.erase(name); }
-
-bool Animator::isTriggerSet(const std::string& name) const { return triggers_.count(name) != 0; }
-
-int Animator::triggerCount(const std::string& name) const {
-  auto it = triggerCounts_.find(name);
-  return it == triggerCounts_.end() ? 0 : it->second;
+void Animator::resetTrigger(AnimatorParameter p) {
+  if (p.id() >= 0 && static_cast<size_t>(p.id()) < values_.size()) values_[static_cast<size_t>(p.id())].pending = false;
 }
 
 Value Animator::parameters() const {
@@ -214,30 +266,48 @@ std::string Animator::currentClip() const {
   return r.clipName ? *r.clipName : std::string();
 }
 
+namespace {
+
+// An entry of a controller's numbers; -1 past the end (a controller made by hand and never
+// numbered declares nothing by number).
+int numberAt(const std::vector<int>& list, size_t i) { return i < list.size() ? list[i] : -1; }
+
+size_t stateIndex(const AnimatorController& c, const AnimatorState* s) { return static_cast<size_t>(s - c.states.data()); }
+
+}  // namespace
+
 float Animator::clipPhase() const {
   const Resolved& r = resolved();
   const AnimatorState* s = r.state;
   if (!s) return 0.0f;
   const AnimationClip* clip = r.clip;
   if (clip && !clip->loop) return std::min(normalizedTime_, 1.0f);
-  float t = normalizedTime_ + (s->cycleOffsetParam.empty() ? 0.0f : getFloat(s->cycleOffsetParam));
+  int offset = numberAt(r.controller->numbers.cycleOffset, stateIndex(*r.controller, s));
+  float t = normalizedTime_ + (s->cycleOffsetParam.empty() ? 0.0f : valuesOf(offset).number);
   return t - std::floor(t);
 }
 
 void Animator::runTransitions() {
-  // A name inside the controller, which entering a state leaves alone.
-  const std::string& from = currentState();
-  for (const AnimatorTransition& tr : controller->transitions) {
-    if (!tr.from.empty() ? tr.from != from : tr.to == from) continue;
+  const AnimatorState* s = resolved().state;
+  const AnimatorController::Numbers& n = controller->numbers;
+  // The state playing by position; state names within a controller are distinct.
+  const int current = s ? static_cast<int>(stateIndex(*controller, s)) : -1;
+  for (size_t k = 0; k < controller->transitions.size(); ++k) {
+    const AnimatorTransition& tr = controller->transitions[k];
+    const int from = numberAt(n.from, k), to = numberAt(n.to, k);
+    // From a named state only while it plays; from any state but the one it leads to.
+    bool applies = !tr.from.empty() ? from >= 0 && from == current : (to >= 0 ? to != current : !tr.to.empty() || current >= 0);
+    if (!applies) continue;
+    const Values& v = valuesOf(numberAt(n.param, k));
     bool holds = false;
     switch (tr.when) {
-      case When::trigger: holds = isTriggerSet(tr.param); break;
-      case When::boolTrue: holds = getBool(tr.param); break;
-      case When::boolFalse: holds = !getBool(tr.param); break;
+      case When::trigger: holds = v.pending; break;
+      case When::boolTrue: holds = v.flag; break;
+      case When::boolFalse: holds = !v.flag; break;
       case When::clipEnded: holds = normalizedTime_ >= 1.0f; break;
     }
     if (!holds) continue;
-    if (tr.when == When::trigger) resetTrigger(tr.param);
+    if (tr.when == When::trigger) values_[static_cast<size_t>(numberAt(n.param, k))].pending = false;
     enter(tr.to, 0.0f);
     return;
   }
@@ -253,7 +323,8 @@ void Animator::onFrame() {
   if (!s) return;
   const AnimationClip* clip = r.clip;
   float length = clip && clip->length > 0.0f ? clip->length : 1.0f;
-  float speed = s->speedParam.empty() ? 1.0f : getFloat(s->speedParam);
+  int speedId = numberAt(controller->numbers.speed, stateIndex(*controller, s));
+  float speed = s->speedParam.empty() ? 1.0f : valuesOf(speedId).number;
   normalizedTime_ += dt * speed / length;
   if (normalizedTime_ < 0.0f) normalizedTime_ = 0.0f;  // a negative speed parameter holds the pose
 }

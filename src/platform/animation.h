@@ -45,6 +45,26 @@ struct AnimatorController {
   bool hasFloat(const std::string& n) const;
   bool hasBool(const std::string& n) const;
   bool hasTrigger(const std::string& n) const;
+
+  // The names above as numbers (parameter ids, positions in `states`; -1 for none), worked out
+  // once when a built-in controller is made, so a running animator compares no strings.
+  struct Numbers {
+    std::vector<int> speed, cycleOffset;       // by state
+    std::vector<int> from, to, param;          // by transition
+    std::vector<unsigned char> kinds;          // by parameter id: kFloat | kBool | kTrigger
+    static constexpr unsigned char kFloat = 1, kBool = 2, kTrigger = 4;
+  } numbers;
+};
+
+// A parameter name looked up once: callers that set a parameter every frame keep one (a static)
+// instead of passing the name, which would be compared with the declared names at every call.
+class AnimatorParameter {
+ public:
+  explicit AnimatorParameter(const std::string& name);
+  int id() const { return id_; }  // -1 when no built-in controller declares the name
+
+ private:
+  int id_;
 };
 
 // Replaces clips of a controller by name.
@@ -76,14 +96,22 @@ class Animator : public Component {
   bool play(const std::string& state, float normalizedTime = 0.0f);
   // Parameters the controller does not declare are ignored on write and read as 0 / false, so a
   // misspelt name shows up as a value that never changes rather than a parameter of its own.
-  void setFloat(const std::string& name, float value);
-  float getFloat(const std::string& name) const;
-  void setBool(const std::string& name, bool value);
-  bool getBool(const std::string& name) const;
+  void setFloat(const std::string& name, float value) { setFloat(AnimatorParameter(name), value); }
+  float getFloat(const std::string& name) const { return getFloat(AnimatorParameter(name)); }
+  void setBool(const std::string& name, bool value) { setBool(AnimatorParameter(name), value); }
+  bool getBool(const std::string& name) const { return getBool(AnimatorParameter(name)); }
   // A trigger stays set until a transition consumes it (or resetTrigger).
-  void setTrigger(const std::string& name);
-  void resetTrigger(const std::string& name);
-  bool isTriggerSet(const std::string& name) const;
+  void setTrigger(const std::string& name) { setTrigger(AnimatorParameter(name)); }
+  void resetTrigger(const std::string& name) { resetTrigger(AnimatorParameter(name)); }
+  bool isTriggerSet(const std::string& name) const { return isTriggerSet(AnimatorParameter(name)); }
+  // The same by a parameter looked up before.
+  void setFloat(AnimatorParameter p, float value);
+  float getFloat(AnimatorParameter p) const { return valuesOf(p.id()).number; }
+  void setBool(AnimatorParameter p, bool value);
+  bool getBool(AnimatorParameter p) const { return valuesOf(p.id()).flag; }
+  void setTrigger(AnimatorParameter p);
+  void resetTrigger(AnimatorParameter p);
+  bool isTriggerSet(AnimatorParameter p) const { return valuesOf(p.id()).pending; }
 
   // The state playing; the controller's default state until something plays.
   const std::string& currentState() const;
@@ -93,7 +121,7 @@ class Animator : public Component {
   std::string currentClip() const;
   // Where in its clip the pose is, 0 ... 1 (looping clips wrap, cycle offset included).
   float clipPhase() const;
-  int triggerCount(const std::string& name) const;  // times the trigger was set
+  int triggerCount(const std::string& name) const { return valuesOf(AnimatorParameter(name).id()).count; }  // times set
   // Every parameter the controller declares by name: floats, bools, and triggers as whether
   // one is pending. For scenarios and the inspector.
   Value parameters() const;
@@ -119,13 +147,21 @@ class Animator : public Component {
   void enter(const std::string& state, float normalizedTime);
   void runTransitions();
 
+  // One parameter's values, by kind; a parameter never written reads 0 / false.
+  struct Values {
+    float number = 0;
+    bool flag = false;
+    bool pending = false;  // a trigger not yet consumed
+    int count = 0;         // times the trigger was set, for tests and the renderer
+  };
+  const Values& valuesOf(int id) const;
+  // The values to write, or nullptr when the controller declares no parameter of this kind so.
+  Values* writable(AnimatorParameter p, unsigned char kind);
+
   mutable Resolved resolved_;
   std::string state_;
   float normalizedTime_ = 0;
-  std::map<std::string, float> floats_;
-  std::map<std::string, bool> bools_;
-  std::map<std::string, bool> triggers_;      // pending triggers
-  std::map<std::string, int> triggerCounts_;  // all-time count, for tests and the renderer
+  std::vector<Values> values_;  // by parameter id, grown as parameters are written
 };
 
 // Fields naming a built-in controller or override set ("soldier", "sword", ...); an unknown

@@ -40,6 +40,7 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
 
 void Transform::markSubtreeDirty() {
   dirty_ = true;
+  ++poseVersion_;
   for (Transform* c : children_)
     if (!c->dirty_) c->markSubtreeDirty();
 }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -49,18 +50,23 @@ class Transform : public Object {
   // Makes this a child of `parent` (nullptr: a root). With keepWorld the world pose stays put.
   void setParent(Transform* parent, bool keepWorld = true);
 
+  // Setting a value bit for bit equal to the one held changes nothing, so the cached world pose
+  // stays valid (and poseVersion() stays put).
   const Vector3& localPosition() const { return localPosition_; }
   void setLocalPosition(const Vector3& p) {
+    if (sameBits(localPosition_, p)) return;
     localPosition_ = p;
     markDirty();
   }
   const Quaternion& localRotation() const { return localRotation_; }
   void setLocalRotation(const Quaternion& q) {
+    if (sameBits(localRotation_, q)) return;
     localRotation_ = q;
     markDirty();
   }
   const Vector3& localScale() const { return localScale_; }
   void setLocalScale(const Vector3& s) {
+    if (sameBits(localScale_, s)) return;
     localScale_ = s;
     markDirty();
   }
@@ -90,6 +96,10 @@ class Transform : public Object {
   Vector3 forward() const { return rotation() * Vector3::forward(); }
   Vector3 right() const { return rotation() * Vector3::right(); }
   Vector3 up() const { return rotation() * Vector3::up(); }
+
+  // Changes whenever the world pose may have changed (this transform's or one above it), so a
+  // value worked out from the pose can be kept while it stays the same.
+  uint64_t poseVersion() const { return poseVersion_; }
 
   Vector3 transformPoint(const Vector3& local) const;
   Vector3 inverseTransformPoint(const Vector3& world) const;
@@ -130,6 +140,12 @@ class Transform : public Object {
   mutable Quaternion worldRotation_;
   mutable Vector3 worldScale_ = Vector3::one();
   mutable bool dirty_ = true;
+  uint64_t poseVersion_ = 0;
+
+  template <class T>
+  static bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+  }
 };
 
 class GameObject : public Object {

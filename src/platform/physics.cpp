@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/builtin_types.h"
@@ -49,6 +50,26 @@ WorldShape shapeOf(const Collider& c) {
     }
   }
   return detail::makeRound(centre, centre, 0.0f);
+}
+
+// What a collider's world shape is made from besides its transform's pose.
+struct ShapeInputs {
+  ColliderShape shape;
+  Vector3 center, size;
+  float radius, height;
+  bool trigger;
+  int32_t body;  // position of its body in the world's list, or -1
+};
+
+ShapeInputs inputsOf(const Collider& c, int32_t body) {
+  return {c.shape, c.center, c.size, c.radius, c.height, c.isTrigger, body};
+}
+
+// Equal bit for bit (a float compare would let -0 pass for 0).
+bool sameInputs(const ShapeInputs& a, const ShapeInputs& b) {
+  auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
+  return a.shape == b.shape && same(a.center, b.center) && same(a.size, b.size) && same(a.radius, b.radius) &&
+         same(a.height, b.height) && a.trigger == b.trigger && a.body == b.body;
 }
 
 bool movable(const RigidBody* b) {
@@ -106,6 +127,15 @@ struct PhysicsWorld::State {
   std::vector<Aabb> bounds;
   detail::BroadPhase broad;
   bool indexBuilt = false;
+  // The index before, to carry over the shapes of colliders whose pose and inputs stayed. A
+  // shape carried over from the last step's own index (nothing rebuilt it in between, nothing
+  // pushed it) is exactly the one that step ended with: `carried`.
+  uint64_t builds = 0;
+  bool lastBuildByStep = false;
+  std::vector<WorldShape> previousShapes;
+  std::vector<ShapeInputs> inputs, previousInputs;
+  std::vector<uint32_t> previousSerial;
+  std::vector<char> shapePushed, previousPushed, carried;
   std::vector<std::pair<Ref<Collider>, uint32_t>> unindexed;  // started since
 
   std::vector<std::pair<RaycastHit, uint32_t>> rayFound;  // scratch of raycastAll
@@ -161,29 +191,55 @@ struct PhysicsWorld::State {
     return l.body;
   }
 
-  void rebuildIndex(unsigned long long tree) {
+  // forStep: the physics step's own build (not a ray query's between steps).
+  void rebuildIndex(unsigned long long tree, bool forStep) {
     bodyPending.resize(bodies.size());
     for (size_t k = 0; k < bodies.size(); ++k) bodyPending[k] = bodies[k]->destroyPending();
+    std::swap(shapes, previousShapes);
+    std::swap(inputs, previousInputs);
+    std::swap(indexedSerial, previousSerial);
+    std::swap(shapePushed, previousPushed);
+    const uint64_t previousBuild = indexBuilt ? builds : ~uint64_t{0};
+    ++builds;
+    const bool carryToStep = forStep && lastBuildByStep;
     size_t n = colliders.size();
     indexed.resize(n);
     indexedSerial.resize(n);
     indexedBody.resize(n);
     indexedTrigger.resize(n);
     shapes.resize(n);
+    inputs.resize(n);
     bounds.resize(n);
+    shapePushed.assign(n, 0);
+    carried.resize(n);
     Vector3 skin{PhysicsWorld::kContactSkin, PhysicsWorld::kContactSkin, PhysicsWorld::kContactSkin};
     for (size_t i = 0; i < n; ++i) {
       Collider* c = colliders[i];
+      detail::PhysicsLink& l = c->link_;
       indexed[i] = c;
-      indexedSerial[i] = c->link_.serial;
-      indexedBody[i] = cachedBody(*c, tree) ? static_cast<int32_t>(c->link_.bodySlot) : -1;
+      indexedSerial[i] = l.serial;
+      indexedBody[i] = cachedBody(*c, tree) ? static_cast<int32_t>(l.bodySlot) : -1;
       indexedTrigger[i] = c->isTrigger;
-      shapes[i] = shapeOf(*c);
+      inputs[i] = inputsOf(*c, indexedBody[i]);
+      const uint64_t pose = c->transform().poseVersion();
+      const size_t was = l.shapeSlot;
+      const bool same = l.shapeBuild == previousBuild && was < previousShapes.size() && previousSerial[was] == l.serial &&
+                        !previousPushed[was] && l.shapePose == pose && sameInputs(previousInputs[was], inputs[i]);
+      if (same) {
+        shapes[i] = previousShapes[was];
+      } else {
+        shapes[i] = shapeOf(*c);
+        l.shapePose = c->transform().poseVersion();  // read after the shape, which brings the pose up to date
+      }
+      l.shapeBuild = builds;
+      l.shapeSlot = static_cast<uint32_t>(i);
+      carried[i] = same && carryToStep;
       bounds[i] = {shapes[i].bounds.min - skin, shapes[i].bounds.max + skin};
     }
     broad.build(bounds);
     unindexed.clear();
     indexBuilt = true;
+    lastBuildByStep = forStep;
   }
 
   void moveBodies(const Vector3& g, float dt) {
@@ -230,7 +286,11 @@ struct PhysicsWorld::State {
     size_t b = static_cast<size_t>(body);
     ++bodyVersion[b];
     bodyShift[b] += delta;
-    for (uint32_t k = bodyFirst[b]; k < bodyFirst[b + 1]; ++k) shapes[bodyColliders[k]].translate(delta);
+    for (uint32_t k = bodyFirst[b]; k < bodyFirst[b + 1]; ++k) {
+      shapes[bodyColliders[k]].translate(delta);
+      shapePushed[bodyColliders[k]] = 1;
+      carried[bodyColliders[k]] = 0;
+    }
     // A body resting on a floor would otherwise gather gravity into its velocity every frame.
     Vector3 n = delta.normalized();
     float into = Vector3::dot(bodyVelocity[b], n);
@@ -295,10 +355,16 @@ struct PhysicsWorld::State {
     begun.clear();
     for (size_t k = 0; k < candidates.size(); ++k) {
       auto [i, j] = candidates[k];
+      uint64_t key = pairKey(indexedSerial[i], indexedSerial[j]);
+      // Both shapes as the last step ended them, with the same flags and bodies: the pair was a
+      // candidate then too, and the contact test would give what it gave.
+      if (carried[i] && carried[j]) {
+        if (touching.contains(key)) touchingNext.insert(key);
+        continue;
+      }
       bool trigger = indexedTrigger[i] || indexedTrigger[j];
       const std::optional<detail::Contact>& c = contactOf(k);
       if (!c || (trigger && c->depth <= 0)) continue;
-      uint64_t key = pairKey(indexedSerial[i], indexedSerial[j]);
       touchingNext.insert(key);
       if (!touching.contains(key)) begun.push_back({key, i, j, trigger});
     }
@@ -393,7 +459,7 @@ RigidBody* PhysicsWorld::bodyOf(const Collider& c) const { return state_->lookup
 void PhysicsWorld::physicsStep() {
   State& s = *state_;
   s.moveBodies(gravity, engine_.time().frameTime);
-  s.rebuildIndex(engine_.hierarchyVersion());
+  s.rebuildIndex(engine_.hierarchyVersion(), true);
   s.candidates.clear();
   s.broad.overlappingPairs(s.candidates);
   // Only pairs with a body report or push; colliders of one body never meet each other.
@@ -436,7 +502,7 @@ void PhysicsWorld::physicsStep() {
 template <class Hit>
 void PhysicsWorld::State::alongRay(unsigned long long tree, const Vector3& origin, const Vector3& dir, float maxDistance,
                                    int layerMask, Hit&& hit) {
-  if (!indexBuilt || unindexed.size() > kMaxUnindexed) rebuildIndex(tree);
+  if (!indexBuilt || unindexed.size() > kMaxUnindexed) rebuildIndex(tree, false);
   // A hit the visitor turned down lets the walk go on; one it took ends it when it says so.
   auto consider = [&](Collider& c, const WorldShape& shape, uint32_t serial) {
     int layer = c.gameObject().layer();

@@ -35,6 +35,11 @@ struct PhysicsLink {
   uint32_t bodySlot = 0;      // its slot, valid as long as the stamp holds
   uint64_t bodyStamp = ~uint64_t{0};
   unsigned long long bodyTree = ~0ull;
+  // colliders: where the world shape was last worked out (index build, position in it) and the
+  // transform's pose version then, so an unchanged shape is carried over instead
+  uint64_t shapeBuild = 0;
+  uint32_t shapeSlot = 0;
+  uint64_t shapePose = 0;
 };
 }  // namespace detail
 

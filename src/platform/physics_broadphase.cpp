@@ -145,10 +145,11 @@ void BroadPhase::nextStamp() {
 void BroadPhase::build(const std::vector<Aabb>& bounds) {
   bounds_ = bounds;
   size_t n = bounds.size();
-  fineMinX_.assign(n, 0);
-  fineMinZ_.assign(n, 0);
-  coarseMinX_.assign(n, 0);
-  coarseMinZ_.assign(n, 0);
+  // Read only for shapes in a grid, which are all written below.
+  fineMinX_.resize(n);
+  fineMinZ_.resize(n);
+  coarseMinX_.resize(n);
+  coarseMinZ_.resize(n);
   small_.clear();
   smallCoarse_.clear();
   large_.clear();
@@ -156,7 +157,7 @@ void BroadPhase::build(const std::vector<Aabb>& bounds) {
   fine_.clear();
   coarse_.clear();
   for (uint32_t i = 0; i < n; ++i) {
-    const Aabb& b = bounds[i];
+    const Aabb& b = bounds_[i];
     if (!finite(b)) continue;
     Range f = fine_.rangeOf(b), c = coarse_.rangeOf(b);
     fineMinX_[i] = f.x0;
@@ -192,12 +193,17 @@ void BroadPhase::overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& ou
       cell_.clear();
       for (uint32_t a = 0; a < s.count; ++a) cell_.push_back({bounds_[items[a]], minX[items[a]], minZ[items[a]], items[a]});
       const int32_t cx = s.cx(), cz = s.cz();
-      for (size_t a = 0; a < cell_.size(); ++a) {
-        const CellShape& sa = cell_[a];
-        for (size_t b = a + 1; b < cell_.size(); ++b) {
-          const CellShape& sb = cell_[b];
-          if (std::max(sa.minX, sb.minX) != cx || std::max(sa.minZ, sb.minZ) != cz) continue;
-          if (sa.bounds.overlaps(sb.bounds)) emit(sa.index, sb.index);
+      // Held in locals: the pair list that grows below could otherwise alias them for the compiler.
+      const CellShape* shapes = cell_.data();
+      const size_t count = cell_.size();
+      for (size_t a = 0; a < count; ++a) {
+        const CellShape& sa = shapes[a];
+        for (size_t b = a + 1; b < count; ++b) {
+          const CellShape& sb = shapes[b];
+          // Every test is made, unlike a chain of && that stops early: most pairs fail one at
+          // random, which jumps cost more than the compares.
+          const bool meets = (std::max(sa.minX, sb.minX) == cx) & (std::max(sa.minZ, sb.minZ) == cz);
+          if (meets & sa.bounds.overlapsAll(sb.bounds)) emit(sa.index, sb.index);
         }
       }
     }

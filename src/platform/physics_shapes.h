@@ -14,6 +14,12 @@ struct Aabb {
     return min.x <= o.max.x && o.min.x <= max.x && min.y <= o.max.y && o.min.y <= max.y && min.z <= o.max.z &&
            o.min.z <= max.z;
   }
+  // The same answer with every compare made (no early way out), for loops where a jump that
+  // goes either way at random costs more than the compares.
+  bool overlapsAll(const Aabb& o) const {
+    return (min.x <= o.max.x) & (o.min.x <= max.x) & (min.y <= o.max.y) & (o.min.y <= max.y) & (min.z <= o.max.z) &
+           (o.min.z <= max.z);
+  }
 };
 
 // A box (oriented) or a round shape: every point within `radius` of the segment a..b. A sphere

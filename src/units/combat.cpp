@@ -131,7 +131,10 @@ void FlockBase::closeIn(float dt) {
 
 void FlockBase::Attack() {
   const float dt = platform::Engine::current().time().frameTime;
-  if (animator) animator->setTrigger("Attack");
+  if (animator) {
+    static const platform::AnimatorParameter attack("Attack");
+    animator->setTrigger(attack);
+  }
   const float t0 = timeCurrentAttack;
   timeCurrentAttack += dt;
   const float t1 = timeCurrentAttack;

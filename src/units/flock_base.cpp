@@ -19,10 +19,24 @@ namespace {
 
 constexpr float kTwoPi = 6.2831855f;
 
+// Set for every soldier, the falling flag every frame: looked up once.
+const platform::AnimatorParameter& walkingOffset() {
+  static const platform::AnimatorParameter p("WalkingOffset");
+  return p;
+}
+const platform::AnimatorParameter& animationVelocity() {
+  static const platform::AnimatorParameter p("AnimationVelocity");
+  return p;
+}
+const platform::AnimatorParameter& falling() {
+  static const platform::AnimatorParameter p("Falling");
+  return p;
+}
+
 // Every soldier starts its idle cycle at its own point so that neighbours move out of step.
 void startIdle(platform::Animator& animator, platform::Random& random) {
   animator.play("CharacterIdle", random.range(0.0f, 1.0f));
-  animator.setFloat("WalkingOffset", random.range(0.0f, 1.0f));
+  animator.setFloat(walkingOffset(), random.range(0.0f, 1.0f));
 }
 
 template <class T>
@@ -66,7 +80,7 @@ void FlockBase::onSetUp() {
   if (!animator) animator = gameObject().getComponent<platform::Animator>();
   if (animator) {
     startIdle(*animator, engine.random());
-    animator->setFloat("AnimationVelocity", engine.random().range(2.0f, 4.0f));
+    animator->setFloat(animationVelocity(), engine.random().range(2.0f, 4.0f));
   }
   if (!crowdPositioner) crowdPositioner = gameObject().getComponentInParent<IArmy>();
   isPlayer = compareTag("Player");
@@ -170,7 +184,7 @@ void FlockBase::Fall() {
     isFalling = true;
     if (t.position().y < -20.0f) getDamagedBy(99, DeathCause::fall);
   }
-  if (animator) animator->setBool("Falling", isFalling);
+  if (animator) animator->setBool(falling(), isFalling);
 }
 
 }  // namespace units

@@ -60,6 +60,28 @@ TEST_F(AnimatorTest, ParametersAreThoseTheControllerDeclares) {
   EXPECT_FLOAT_EQ(animator->getFloat("WalkingOfset"), 0.0f);
   EXPECT_FALSE(animator->isTriggerSet("attack"));
   EXPECT_EQ(animator->triggerCount("attack"), 0);
+
+  // A parameter looked up once reads and writes the same values as its name; a name declared
+  // as another kind, or not at all, is no parameter of this kind.
+  const AnimatorParameter offset("WalkingOffset"), falling("Falling"), attack("Attack"), misspelt("Falls");
+  EXPECT_EQ(misspelt.id(), -1);
+  animator->setFloat(offset, 0.6f);
+  EXPECT_FLOAT_EQ(animator->getFloat("WalkingOffset"), 0.6f);
+  animator->setBool(falling, false);
+  EXPECT_FALSE(animator->getBool("Falling"));
+  animator->setFloat(falling, 3.0f);
+  animator->setBool(offset, true);
+  animator->setBool(misspelt, true);
+  EXPECT_FLOAT_EQ(animator->getFloat(falling), 0.0f);
+  EXPECT_FALSE(animator->getBool(offset));
+  EXPECT_FALSE(animator->getBool(misspelt));
+  animator->setTrigger(attack);
+  EXPECT_TRUE(animator->isTriggerSet("Attack"));
+  EXPECT_EQ(animator->triggerCount("Attack"), 1);
+  animator->resetTrigger(attack);
+  EXPECT_FALSE(animator->isTriggerSet(attack));
+  EXPECT_EQ(animator->parameters().toText(),
+            R"({"WalkingOffset": 0.6, "AnimationVelocity": 0, "Falling": false, "Attack": false})");
 }
 
 TEST_F(AnimatorTest, AttackTriggerPlaysTheStrikeOnceAndReturns) {

@@ -113,7 +113,8 @@ bool sameBits(const Quaternion& a, const Quaternion& b) { return std::memcmp(&a,
 }  // namespace
 
 // The cached world pose is bit for bit the chain's, after every kind of change anywhere in a tree,
-// read in any order (parents first or children first).
+// read in any order (parents first or children first); and while a transform's pose version stays,
+// so does its pose (what keeps shapes and other values worked out from it).
 TEST(Transforms, CachedWorldPoseAlwaysEqualsTheParentChain) {
   Engine engine;
   Random random(7);
@@ -123,9 +124,19 @@ TEST(Transforms, CachedWorldPoseAlwaysEqualsTheParentChain) {
     nodes.push_back(&engine.createObject("n" + std::to_string(i), parent).transform());
   }
   auto anyVector = [&] { return Vector3(random.range(-5.0f, 5.0f), random.range(-5.0f, 5.0f), random.range(-5.0f, 5.0f)); };
+  struct Seen {
+    uint64_t version;
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+  };
+  std::vector<Seen> seen(nodes.size(), Seen{~uint64_t{0}, {}, {}, {}});
+  int kept = 0;
   for (int change = 0; change < 400; ++change) {
     Transform& t = *nodes[static_cast<size_t>(random.range(0, 8))];
-    switch (random.range(0, 8)) {
+    switch (random.range(0, 10)) {
+      case 8: t.setLocalPosition(Vector3(t.localPosition())); break;  // the same bits again: nothing moves
+      case 9: t.setLocalScale(Vector3(t.localScale())); break;
       case 0: t.setLocalPosition(anyVector()); break;
       case 1: t.setLocalEulerAngles(anyVector() * 30.0f); break;
       case 2: t.setLocalScale(Vector3(random.range(0.5f, 2.0f), random.range(0.5f, 2.0f), random.range(0.5f, 2.0f))); break;
@@ -142,6 +153,15 @@ TEST(Transforms, CachedWorldPoseAlwaysEqualsTheParentChain) {
       ASSERT_TRUE(sameBits(n.position(), chainPosition(n))) << "change " << change << ", " << n.gameObject().name();
       ASSERT_TRUE(sameBits(n.rotation(), chainRotation(n))) << "change " << change << ", " << n.gameObject().name();
       ASSERT_TRUE(sameBits(n.lossyScale(), chainScale(n))) << "change " << change << ", " << n.gameObject().name();
+      Seen& last = seen[childrenFirst ? nodes.size() - 1 - k : k];
+      if (last.version == n.poseVersion()) {
+        ++kept;
+        ASSERT_TRUE(sameBits(n.position(), last.position) && sameBits(n.rotation(), last.rotation) &&
+                    sameBits(n.lossyScale(), last.scale))
+            << "change " << change << ", " << n.gameObject().name() << ": the pose moved under the same version";
+      }
+      last = {n.poseVersion(), n.position(), n.rotation(), n.lossyScale()};
     }
   }
+  EXPECT_GT(kept, 200) << "most reads should find their version kept for the check to mean anything";
 }

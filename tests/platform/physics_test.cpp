@@ -304,6 +304,64 @@ TEST_F(PhysicsTest, DeactivatedOrDisabledColliderLeavesItsOverlaps) {
                            "Soldier<-Gate", "Gate<-Soldier"}));
 }
 
+// Colliders that stand still keep their shapes from step to step; whatever else changes what
+// a shape is, or whether a pair counts, must still be seen.
+TEST_F(PhysicsTest, StillCollidersNoticeChangesToTheirOwnFieldsTheirParentAndTheirBody) {
+  struct Case {
+    const char* what;
+    std::function<void(GameObject& gate, GameObject& soldier, GameObject& holder)> change;
+  } cases[] = {
+      {"radius grows", [](GameObject&, GameObject& s, GameObject&) { s.getComponent<Collider>()->radius = 2.5f; }},
+      {"centre moves", [](GameObject&, GameObject& s, GameObject&) { s.getComponent<Collider>()->center = {0, 0, -3}; }},
+      {"box grows", [](GameObject& g, GameObject&, GameObject&) { g.getComponent<Collider>()->size = {4, 2, 8}; }},
+      {"parent moves", [](GameObject&, GameObject&, GameObject& h) { h.transform().setPosition({0, 0, -3}); }},
+      {"parent scales", [](GameObject&, GameObject&, GameObject& h) { h.transform().setLocalScale({1, 1, 0.1f}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_events.clear();
+    GameObject& holder = engine.createObject("Holder");
+    GameObject& gate = triggerBox("Gate", {0, 0, 0});
+    GameObject& s = make("Soldier", {0, 0, 3}, ColliderShape::capsule, false, Body::kinematic, &holder.transform());
+    frames(3);
+    ASSERT_TRUE(g_events.empty());
+    c.change(gate, s, holder);
+    frames();
+    EXPECT_EQ(g_events, (Log{"Gate<-Soldier", "Soldier<-Gate"}));
+    engine.destroy(holder);
+    engine.destroy(gate);
+    frames();
+  }
+
+  // A collider turning into a trigger in place: a solid pair just apart (within the contact
+  // skin) touches, a trigger pair needs a real overlap.
+  g_events.clear();
+  GameObject& wall = make("Wall", {0, 0, 0}, ColliderShape::box);
+  GameObject& s = make("Soldier", {1.0f + 0.5f * PhysicsWorld::kContactSkin, 0, 0}, ColliderShape::sphere, false,
+                       Body::kinematic);
+  frames(2);
+  EXPECT_EQ(g_events, (Log{"Wall*Soldier", "Soldier*Wall"}));
+  s.getComponent<Collider>()->isTrigger = true;
+  frames(2);
+  s.getComponent<Collider>()->isTrigger = false;
+  frames();
+  EXPECT_EQ(g_events, (Log{"Wall*Soldier", "Soldier*Wall", "Wall*Soldier", "Soldier*Wall"}))
+      << "the solid contact ended and began again";
+  engine.destroy(wall);
+  engine.destroy(s);
+  frames();
+
+  // A still collider given a body: the pair starts to count.
+  g_events.clear();
+  GameObject& a = make("A", {0, 0, 0}, ColliderShape::sphere, true);
+  make("B", {0.5f, 0, 0}, ColliderShape::box);
+  frames(2);
+  ASSERT_TRUE(g_events.empty());
+  a.addComponent<RigidBody>().isKinematic = true;
+  frames();
+  EXPECT_EQ(g_events.size(), 2u);
+}
+
 TEST_F(PhysicsTest, DestroyedObjectAndRemovedBodyLeaveCleanly) {
   triggerBox("Gate", {0, 0, 0});
   GameObject& s = soldier("Soldier", {0, 0, 0});

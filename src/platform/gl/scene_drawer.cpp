@@ -231,17 +231,21 @@ void SceneDrawer::build(Engine& engine, float width, float height, float dt, Dra
   dt_ = dt;
   camera(engine, height > 0 ? width / height : 1.0f, out);
   engine.visitScene([&](GameObject& go) {
+    // Kept verdicts (componentAs) rather than a cast per component: this walks every object
+    // of the scene every frame.
     if (!go.activeInHierarchy()) {
-      for (ParticleEffect* fx : go.getComponents<ParticleEffect>()) particles_.watch(*fx);
+      // Most are pooled soldiers without effects: one look-up, and no list, for those.
+      if (go.getComponent<ParticleEffect>())
+        for (ParticleEffect* fx : go.getComponents<ParticleEffect>()) particles_.watch(*fx);
       return true;
     }
     for (const auto& c : go.components()) {
-      if (auto* fx = dynamic_cast<ParticleEffect*>(c.get())) {
+      if (auto* fx = componentAs<ParticleEffect>(c.get())) {
         particles_.watch(*fx);
         continue;
       }
       if (!c->isActiveAndEnabled()) continue;
-      if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
+      if (auto* mr = componentAs<MeshRenderer>(c.get())) {
         int i = modelIndex(mr->mesh);
         if (i < 0) i = modelIndex("box");  // the loader refuses unknown names; code may still set one
         const Color color = materialColor(mr->material, i);
@@ -250,9 +254,9 @@ void SceneDrawer::build(Engine& engine, float width, float height, float dt, Dra
           passed_.push_back({&go.transform(), pose, i, color});  // needs the soldiers, all found after the walk
         else
           trackOrModel(pose, go.transform().lossyScale().z, i, color, out);
-      } else if (auto* sr = dynamic_cast<SkinnedMeshRenderer*>(c.get())) {
+      } else if (auto* sr = componentAs<SkinnedMeshRenderer>(c.get())) {
         soldiers_.push_back(sr);
-      } else if (auto* label = dynamic_cast<TextLabel*>(c.get())) {
+      } else if (auto* label = componentAs<TextLabel>(c.get())) {
         collectLabel(*label, label->text, label->size * go.transform().lossyScale().y, label->color, true, out, width,
                      height);
       }
