@@ -31,7 +31,7 @@ struct Level {
     // The track: long floor segments, with crates along the sides.
     for (int i = 0; i < 10; ++i) {
       Collider& floor = engine.createObject("Floor").addComponent<Collider>();
-      floor.transform().setPosition({0, -0.5f, i * 40.0f + 20.0f});
+      floor.transform().setPosition({0, -0.5f, static_cast<float>(i) * 40.0f + 20.0f});
       floor.size = {16, 1, 40};
     }
     Random& random = engine.random();
@@ -44,7 +44,8 @@ struct Level {
     }
     for (int i = 0; i < triggerCount; ++i) {
       Collider& gate = engine.createObject("Gate").addComponent<Collider>();
-      gate.transform().setPosition({i % 2 ? 3.0f : -3.0f, 1.5f, (i / 2 + 1) * (kTrackLength / (triggerCount / 2 + 1))});
+      const float spacing = kTrackLength / static_cast<float>(triggerCount / 2 + 1);
+      gate.transform().setPosition({i % 2 ? 3.0f : -3.0f, 1.5f, static_cast<float>(i / 2 + 1) * spacing});
       gate.size = {5, 3, 0.5f};
       gate.isTrigger = true;
     }
@@ -110,7 +111,7 @@ void BM_GroundRays_Army1000(benchmark::State& state) {
   const float fallSpeed = 0;  // a soldier standing on the ground
   for (auto _ : state)
     for (GameObject* s : level.soldiers)
-      hits += level.world.raycastAny(s->transform().position(), -s->transform().up(), fallSpeed + 2.0f, s) ? 1 : 0;
+      hits += level.world.raycastAny(s->transform().position(), -s->transform().up(), fallSpeed + 2.0f, s) ? 1u : 0u;
   benchmark::DoNotOptimize(hits);
   state.counters["rays"] = 1000;
 }

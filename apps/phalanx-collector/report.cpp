@@ -125,7 +125,7 @@ auto readOnly(EventStore& store, Read read) {
 
 bool parseDay(const std::string& text, std::chrono::sys_days& day) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+  for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})  // the digits of YYYY-MM-DD
     if (text[i] < '0' || text[i] > '9') return false;
   const std::chrono::year_month_day ymd{std::chrono::year{std::stoi(text.substr(0, 4))},
                                         std::chrono::month{static_cast<unsigned>(std::stoi(text.substr(5, 2)))},

@@ -68,23 +68,6 @@ bool loadScene(platform::Engine& engine, const Options& o, std::string& error,
 
 }  // namespace
 
-void Samples::add(double ms) {
-  if (capacity_ == 0 || values_.size() < capacity_) {
-    values_.push_back(ms);
-    return;
-  }
-  values_[next_] = ms;
-  next_ = (next_ + 1) % capacity_;
-}
-
-double Samples::percentile(double p) const {
-  if (values_.empty()) return 0;
-  std::vector<double> v = values_;
-  std::sort(v.begin(), v.end());
-  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-  return v[i];
-}
-
 void App::keepReplays(std::string folder, size_t count, std::function<void(const std::string&, bool)> saved) {
   replayFolder_ = std::move(folder);
   replayCount_ = count;

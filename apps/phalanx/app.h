@@ -23,6 +23,7 @@
 #include "platform/font/font.h"
 #include "platform/gl/renderer.h"
 #include "platform/gl/scene_drawer.h"
+#include "platform/time_samples.h"
 #include "platform/window/window.h"
 #include "replay/playback.h"
 #include "replay/recorder.h"
@@ -30,23 +31,9 @@
 
 namespace phalanx_app {
 
-// Milliseconds per sample; keeps the newest `capacity` (all of them when 0).
-class Samples {
- public:
-  explicit Samples(size_t capacity = 0) : capacity_(capacity) {}
-  void add(double ms);
-  double percentile(double p) const;
-  size_t size() const { return values_.size(); }
-
- private:
-  size_t capacity_;
-  size_t next_ = 0;
-  std::vector<double> values_;
-};
-
 struct FrameStats {
   explicit FrameStats(size_t capacity) : frame(capacity), prepare(capacity), submit(capacity) {}
-  Samples frame, prepare, submit;
+  platform::TimeSamples frame, prepare, submit;  // milliseconds
   int maxDrawCalls = 0, peakSoldiers = 0;
 };
 

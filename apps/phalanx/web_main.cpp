@@ -59,7 +59,7 @@ void frame() {
   previousMs = now;
   const crowd::TargetMovement* leader = crowd::TargetMovement::instance.get();
   const platform::Vector3 at = leader ? leader->transform().position() : platform::Vector3{};
-  phalanx_report_frame(static_cast<double>(app->frames()), app->stats().frame.percentile(0.5), leader ? 1 : 0,
+  phalanx_report_frame(static_cast<double>(app->frames()), app->stats().frame.median(), leader ? 1 : 0,
                        at.x, at.z, app->engine().currentBuildIndex() + 1);
   if (const int recording = app->recording() ? 1 : 0; recording != wasRecording) {
     wasRecording = recording;

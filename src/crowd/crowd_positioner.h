@@ -9,7 +9,7 @@
 
 #include "feature_gate/crowd_interfaces.h"
 #include "platform/object.h"
-#include "platform/registry.h"
+#include "platform/field_types.h"
 #include "units/army_link.h"
 #include "units/flock_unit_state.h"
 

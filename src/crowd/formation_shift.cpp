@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "crowd/crowd_positioner.h"
+#include "platform/registry.h"
 #include "units/flock_base.h"
 #include "units/soldier.h"
 

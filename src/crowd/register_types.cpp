@@ -6,6 +6,7 @@
 #include "crowd/target_movement.h"
 #include "platform/effects.h"
 #include "platform/input.h"
+#include "platform/registry.h"
 #include "platform/rendering.h"
 #include "units/flock_base.h"
 #include "units/soldier.h"

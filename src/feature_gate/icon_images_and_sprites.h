@@ -1,8 +1,12 @@
 // A gate's icon: the interface image that shows it and one sprite per weapon.
 #pragma once
 
-#include "platform/registry.h"
-#include "platform/ui.h"
+#include "platform/assets.h"
+#include "platform/field_types.h"
+
+namespace platform {
+class UIImage;
+}
 
 namespace feature_gate {
 
@@ -13,13 +17,7 @@ struct IconImagesAndSprites {
   platform::SpriteRef shieldIcon;
   platform::SpriteRef swordIcon;
 
-  static void describe(platform::RecordBuilder<IconImagesAndSprites>& b) {
-    b.field("iconImage", &IconImagesAndSprites::iconImage)
-        .field("axeIcon", &IconImagesAndSprites::axeIcon)
-        .field("bowIcon", &IconImagesAndSprites::bowIcon)
-        .field("shieldIcon", &IconImagesAndSprites::shieldIcon)
-        .field("swordIcon", &IconImagesAndSprites::swordIcon);
-  }
+  static void describe(platform::RecordBuilder<IconImagesAndSprites>& b);
 };
 
 }  // namespace feature_gate

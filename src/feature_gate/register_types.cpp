@@ -3,9 +3,18 @@
 #include "feature_gate/gate.h"
 #include "feature_gate/gate_rules.h"
 #include "platform/effects.h"
+#include "platform/registry.h"
 #include "platform/ui.h"
 
 namespace feature_gate {
+
+void IconImagesAndSprites::describe(platform::RecordBuilder<IconImagesAndSprites>& b) {
+  b.field("iconImage", &IconImagesAndSprites::iconImage)
+      .field("axeIcon", &IconImagesAndSprites::axeIcon)
+      .field("bowIcon", &IconImagesAndSprites::bowIcon)
+      .field("shieldIcon", &IconImagesAndSprites::shieldIcon)
+      .field("swordIcon", &IconImagesAndSprites::swordIcon);
+}
 
 void registerFeatureGateTypes() {
   static bool done = false;

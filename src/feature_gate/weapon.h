@@ -1,7 +1,7 @@
 // The enums a gate and the army agree on: what a soldier carries and what a gate does.
 #pragma once
 
-#include "platform/registry.h"
+#include "platform/field_types.h"
 
 namespace feature_gate {
 

@@ -3,20 +3,28 @@
 #include <string>
 
 #include "crowd/crowd_positioner.h"
-#include "finale/camera_end_movement.h"
-#include "finale/climb_tower.h"
-#include "finale/end_level.h"
-#include "finale/go_to_ariete.h"
-#include "finale/move_obj.h"
+#include "finale/carried_ram/end_level.h"
+#include "finale/carried_ram/ram_run_end.h"
+#include "finale/carried_ram/unit_ariete_controller.h"
 #include "finale/player_movers.h"
-#include "finale/ram_run_end.h"
-#include "finale/tower_climb_end.h"
-#include "finale/tower_top_end.h"
-#include "finale/unit_ariete_controller.h"
-#include "finale/wall_end_level.h"
+#include "finale/ram_against_walls/go_to_ariete.h"
+#include "finale/ram_against_walls/move_obj.h"
+#include "finale/ram_against_walls/wall_end_level.h"
+#include "finale/tower/camera_end_movement.h"
+#include "finale/tower/climb_tower.h"
+#include "finale/tower/tower_climb_end.h"
+#include "finale/tower/tower_top_end.h"
+#include "platform/registry.h"
 #include "platform/ui.h"
 
 namespace finale {
+
+void UnitsClimbingValues::describe(platform::RecordBuilder<UnitsClimbingValues>& b) {
+  b.field("_CS", &UnitsClimbingValues::_CS)
+      .field("xUnitDist", &UnitsClimbingValues::xUnitDist)
+      .field("leftClimbing", &UnitsClimbingValues::leftClimbing)
+      .field("targetPos", &UnitsClimbingValues::targetPos);
+}
 
 namespace {
 

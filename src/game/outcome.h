@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "finale/tower_top_end.h"
+#include "finale/tower/tower_top_end.h"
 #include "platform/engine.h"
 #include "ui/canvas_controller.h"
 #include "ui/next_level.h"

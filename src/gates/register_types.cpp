@@ -6,6 +6,7 @@
 #include "feature_gate/gate_rules.h"
 #include "gates/old_gate.h"
 #include "platform/effects.h"
+#include "platform/registry.h"
 #include "platform/ui.h"
 
 namespace gates {

@@ -19,7 +19,9 @@ bool Color::parse(const std::string& text, Color& out) {
     }
     v[i / 2] = byte;
   }
-  out = {v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};
+  // Channels are 0…255, so each is exact as a float.
+  const auto channel = [&](int k) { return static_cast<float>(v[k]) / 255.0f; };
+  out = {channel(0), channel(1), channel(2), channel(3)};
   return true;
 }
 

@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets.h"
+#include "platform/field_types.h"
 #include "platform/json_input.h"
 #include "platform/object.h"
 #include "platform/value.h"
@@ -56,25 +57,6 @@ struct ValueContext {
 
 // Source object -> its copy, for remapping references inside a copied template.
 using RemapTable = std::unordered_map<const Object*, Object*>;
-
-// Enum names, by value from 0. Specialise with PHALANX_ENUM_NAMES at global scope.
-template <class E>
-struct EnumNames;
-
-#define PHALANX_ENUM_NAMES(E, ...)                                     \
-  namespace platform {                                                 \
-  template <>                                                          \
-  struct EnumNames<E> {                                                \
-    static constexpr const char* names[] = {__VA_ARGS__};              \
-    static constexpr int count = sizeof(names) / sizeof(names[0]);     \
-  };                                                                   \
-  }
-
-// A field that names a template object (`{"template": "Name"}`), or any object to copy.
-struct TemplateRef : Ref<GameObject> {
-  using Ref<GameObject>::Ref;
-  TemplateRef(const Ref<GameObject>& r) : Ref<GameObject>(r) {}
-};
 
 std::string describeJson(const nlohmann::json& j);
 
@@ -312,8 +294,8 @@ struct ValueTraits<std::array<T, N>> {
 };
 
 // Plain records held by value inside components (a gate's icon record, a soldier's animation
-// override sets). A record type declares its fields once:
-//   static void describe(platform::RecordBuilder<IconImagesAndSprites>& b) {
+// override sets). A record type declares its fields once, in its module's registration file:
+//   void IconImagesAndSprites::describe(platform::RecordBuilder<IconImagesAndSprites>& b) {
 //     b.field("iconImage", &IconImagesAndSprites::iconImage).field("axeIcon", ...);
 //   }
 // and is then written as a JSON object of those fields and read back as a record of them.

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <memory>
 
+#include "platform/time_samples.h"
 #include "platform/value.h"
 #include "tools/runner.h"
 #include "tools/trace.h"
@@ -13,17 +13,6 @@
 namespace tools {
 
 namespace fs = std::filesystem;
-
-FrameStats summarise(std::vector<double> ms) {
-  FrameStats s;
-  if (ms.empty()) return s;
-  std::sort(ms.begin(), ms.end());
-  size_t n = ms.size();
-  s.median = n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2;
-  size_t rank = static_cast<size_t>(std::ceil(0.99 * static_cast<double>(n)));
-  s.p99 = ms[std::max<size_t>(rank, 1) - 1];
-  return s;
-}
 
 namespace {
 
@@ -58,18 +47,17 @@ int runBench(const std::string& dir, const std::string& name, std::ostream& out,
 
   int soldiers = soldiersIn(engine);
   const size_t frameSteps = engine.frameStepCount();
-  std::vector<double> ms(static_cast<size_t>(scenario.benchFrames));
-  for (double& m : ms) {
+  platform::TimeSamples ms;
+  for (int frame = 0; frame < scenario.benchFrames; ++frame) {
     auto start = std::chrono::steady_clock::now();
     engine.step(scenario.dt);
     auto end = std::chrono::steady_clock::now();
-    m = std::chrono::duration<double, std::milli>(end - start).count();
+    ms.add(std::chrono::duration<double, std::milli>(end - start).count());
     if (trace) trace->record(engine);
   }
-  FrameStats stats = summarise(std::move(ms));
   out << "{\"bench\": " << platform::quoteJson(name) << ", \"frames\": " << scenario.benchFrames
-      << ", \"soldiers\": " << soldiers << ", \"frame_steps\": " << frameSteps << ", \"median_ms\": " << platform::formatFloat(static_cast<float>(stats.median))
-      << ", \"p99_ms\": " << platform::formatFloat(static_cast<float>(stats.p99)) << "}" << std::endl;
+      << ", \"soldiers\": " << soldiers << ", \"frame_steps\": " << frameSteps << ", \"median_ms\": " << platform::formatFloat(static_cast<float>(ms.median()))
+      << ", \"p99_ms\": " << platform::formatFloat(static_cast<float>(ms.percentile(0.99))) << "}" << std::endl;
   return 0;
 }
 

@@ -7,15 +7,9 @@
 
 namespace tools {
 
-// Per-frame times in milliseconds, summarised.
-struct FrameStats {
-  double median = 0;
-  double p99 = 0;  // nearest rank
-};
-FrameStats summarise(std::vector<double> ms);
-
 // Runs dir/NAME.json for each name (every *.json in dir when none are given), printing
-// {"bench": NAME, "frames": N, "soldiers": K, "median_ms": x, "p99_ms": y} per scene.
+// {"bench": NAME, "frames": N, "soldiers": K, "median_ms": x, "p99_ms": y} per scene
+// (platform::TimeSamples: the median and the nearest-rank 99th percentile of the frame times).
 // 0 when every bench ran, 1 when a bench's set-up expectations failed, 2 for a bad name or file.
 // With `tracePath`, every soldier's state after every frame (set-up and timed) goes to that file;
 // the timings then include the writing and mean nothing.

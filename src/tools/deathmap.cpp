@@ -16,6 +16,7 @@
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
 #include "feature_gate/player_army.h"
+#include "platform/registry.h"
 #include "tools/deathmap_picture.h"
 
 namespace tools {

@@ -7,6 +7,7 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "platform/registry.h"
 #include "platform/rendering.h"
 #include "units/arrow.h"
 

@@ -4,6 +4,7 @@
 
 #include "crowd/crowd_positioner.h"
 #include "platform/engine.h"
+#include "platform/registry.h"
 #include "platform/rendering.h"
 #include "units/flock_base.h"
 

@@ -5,6 +5,7 @@
 #include "crowd/crowd_positioner.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/registry.h"
 #include "platform/rendering.h"
 #include "units/flock_base.h"
 

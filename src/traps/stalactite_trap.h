@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "platform/object.h"
-#include "platform/registry.h"
 #include "traps/trap_support.h"
 
 namespace platform {

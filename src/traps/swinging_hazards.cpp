@@ -2,6 +2,7 @@
 
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/registry.h"
 #include "units/flock_base.h"
 
 namespace traps {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "platform/object.h"
-#include "platform/registry.h"
 
 namespace traps {
 

@@ -7,7 +7,7 @@
 
 #include "feature_gate/weapon.h"
 #include "platform/object.h"
-#include "platform/registry.h"
+#include "platform/field_types.h"
 #include "units/flock_unit_state.h"
 
 namespace crowd {

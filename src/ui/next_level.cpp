@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "finale/go_to_ariete.h"
+#include "finale/ram_against_walls/go_to_ariete.h"
 #include "platform/effects.h"
 #include "platform/engine.h"
 #include "platform/physics.h"

@@ -1,7 +1,7 @@
 // Whether an army (its leader point) and each of its soldiers walk in formation or fight.
 #pragma once
 
-#include "platform/registry.h"
+#include "platform/field_types.h"
 
 namespace units {
 

@@ -4,11 +4,20 @@
 #include "platform/effects.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
+#include "platform/registry.h"
 #include "units/flock_base.h"
 #include "units/soldier.h"
 #include "units/weapon_bone.h"
 
 namespace units {
+
+void WeaponAnimatorOverrides::describe(platform::RecordBuilder<WeaponAnimatorOverrides>& b) {
+  b.field("Axe", &WeaponAnimatorOverrides::Axe)
+      .field("Bow", &WeaponAnimatorOverrides::Bow)
+      .field("Fist", &WeaponAnimatorOverrides::Fist)
+      .field("Shield", &WeaponAnimatorOverrides::Shield)
+      .field("Sword", &WeaponAnimatorOverrides::Sword);
+}
 
 namespace {
 

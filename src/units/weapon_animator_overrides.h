@@ -3,6 +3,7 @@
 
 #include "feature_gate/weapon.h"
 #include "platform/animation.h"
+#include "platform/field_types.h"
 
 namespace units {
 
@@ -13,13 +14,7 @@ struct WeaponAnimatorOverrides {
   platform::AnimatorOverrideRef Shield;
   platform::AnimatorOverrideRef Sword;
 
-  static void describe(platform::RecordBuilder<WeaponAnimatorOverrides>& b) {
-    b.field("Axe", &WeaponAnimatorOverrides::Axe)
-        .field("Bow", &WeaponAnimatorOverrides::Bow)
-        .field("Fist", &WeaponAnimatorOverrides::Fist)
-        .field("Shield", &WeaponAnimatorOverrides::Shield)
-        .field("Sword", &WeaponAnimatorOverrides::Sword);
-  }
+  static void describe(platform::RecordBuilder<WeaponAnimatorOverrides>& b);
 };
 
 }  // namespace units

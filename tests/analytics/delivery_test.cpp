@@ -184,9 +184,11 @@ TEST(Delivery, EveryLoggedEventIsStoredOnceAfterFaults) {
   const std::string url = "http://127.0.0.1:" + std::to_string(port);
   std::mt19937 random(20261224);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  // One of n, drawn as pick draws it so the run's sequence stays that of pick.
+  auto pickIndex = [&](size_t n) { return static_cast<size_t>(pick(0, static_cast<int>(n) - 1)); };
 
   std::vector<std::string> logs;
-  std::vector<std::array<Process, 2>> games(plan.players);
+  std::vector<std::array<Process, 2>> games(static_cast<size_t>(plan.players));
   for (int p = 0; p < plan.players; ++p) logs.push_back(folder.path + "/player" + std::to_string(p) + "/phalanx/events.log");
   // Every event seen in any log (or set aside) at any moment: each must end up stored.
   std::set<std::string> seen;
@@ -200,7 +202,7 @@ TEST(Delivery, EveryLoggedEventIsStoredOnceAfterFaults) {
   Clock::time_point collectorBackAt{};
   // Games replaced as they end, the collector back when its time down is over, the logs read.
   auto tend = [&] {
-    for (int p = 0; p < plan.players; ++p)
+    for (size_t p = 0; p < games.size(); ++p)
       for (Process& g : games[p])
         if (!g.running())
           g = Process(play("0", kShortBuild, pick(1, 6)), gameEnv(folder.path + "/player" + std::to_string(p), url));
@@ -219,7 +221,7 @@ TEST(Delivery, EveryLoggedEventIsStoredOnceAfterFaults) {
     look();
     const int roll = pick(0, 9);
     if (roll < 7) {
-      Process& victim = games[pick(0, plan.players - 1)][pick(0, 1)];
+      Process& victim = games[pickIndex(games.size())][pickIndex(2)];
       if (victim.running()) {
         victim.kill(9);
         victim.wait(5s);

@@ -14,6 +14,7 @@
 #include "platform/effects.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/registry.h"
 #include "platform/rendering.h"
 #include "platform/ui.h"
 

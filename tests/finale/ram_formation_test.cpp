@@ -4,10 +4,10 @@
 
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
-#include "finale/end_level.h"
+#include "finale/carried_ram/end_level.h"
+#include "finale/carried_ram/ram_run_end.h"
+#include "finale/carried_ram/unit_ariete_controller.h"
 #include "finale/player_movers.h"
-#include "finale/ram_run_end.h"
-#include "finale/unit_ariete_controller.h"
 #include "finale_fixture.h"
 #include "platform/rendering.h"
 

@@ -4,9 +4,9 @@
 
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
-#include "finale/go_to_ariete.h"
-#include "finale/move_obj.h"
-#include "finale/wall_end_level.h"
+#include "finale/ram_against_walls/go_to_ariete.h"
+#include "finale/ram_against_walls/move_obj.h"
+#include "finale/ram_against_walls/wall_end_level.h"
 #include "finale_fixture.h"
 #include "platform/effects.h"
 #include "platform/ui.h"

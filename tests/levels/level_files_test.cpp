@@ -18,6 +18,7 @@
 #include "game/register_types.h"
 #include "platform/analytics.h"
 #include "platform/engine.h"
+#include "platform/registry.h"
 #include "platform/scene_loader.h"
 #include "platform/ui.h"
 #include "ui/level_choice.h"

@@ -1,13 +1,14 @@
-// Scenario files are checked whole before anything runs; expectations and bench statistics.
+// Scenario files are checked whole before anything runs; expectations.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "test_components.h"
-#include "tools/bench.h"
 #include "tools/scenario.h"
 
 using namespace tools;
@@ -179,18 +180,6 @@ TEST(Match, EqualsNearContains) {
   EXPECT_TRUE(contains.holds(platform::Value::list({platform::Value::integer(4), platform::Value::integer(5)})));
   EXPECT_FALSE(contains.holds(platform::Value::list({platform::Value::integer(4)})));
   EXPECT_FALSE(contains.holds(platform::Value::integer(5)));  // not a list
-}
-
-TEST(BenchStats, MedianAndNearestRankP99) {
-  EXPECT_EQ(summarise({3, 1, 2}).median, 2);
-  EXPECT_EQ(summarise({4, 1, 3, 2}).median, 2.5);
-  std::vector<double> hundred;
-  for (int i = 100; i >= 1; --i) hundred.push_back(i);
-  EXPECT_EQ(summarise(hundred).p99, 99);
-  hundred.push_back(1000);
-  EXPECT_EQ(summarise(hundred).p99, 100);
-  EXPECT_EQ(summarise({7}).p99, 7);
-  EXPECT_EQ(summarise({}).median, 0);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "finale/go_to_ariete.h"
+#include "finale/ram_against_walls/go_to_ariete.h"
 #include "platform/analytics.h"
 #include "platform/ui.h"
 #include "support/army_fixture.h"

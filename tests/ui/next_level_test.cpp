@@ -2,7 +2,7 @@
 // of levels with the report, the manager kept across loads, and the watch on the sectioned ram.
 #include <climits>
 
-#include "finale/tower_top_end.h"
+#include "finale/tower/tower_top_end.h"
 #include "level_flow_fixture.h"
 
 namespace ui_test {

@@ -49,8 +49,10 @@ bool Font::load(const std::string& path, std::string& error) {
 
 float Font::width(const std::string& text) const {
   float w = 0;
-  for (unsigned char c : text)
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);  // glyphs are looked up by byte
     if (c >= kFirst && c < kFirst + kCount) w += glyphs_[c - kFirst].xadvance;
+  }
   return w / kBakeHeight;
 }
 
@@ -58,7 +60,8 @@ void Font::layout(const std::string& text, const std::function<void(const GlyphQ
   if (!loaded_) return;
   float pen = 0;
   const float inv = 1.0f / kBakeHeight, tex = 1.0f / kAtlasSize;
-  for (unsigned char c : text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c < kFirst || c >= kFirst + kCount) continue;
     const Baked& g = glyphs_[c - kFirst];
     if (g.x1 > g.x0) {

@@ -1,4 +1,4 @@
-#include "finale/move_obj.h"
+#include "finale/ram_against_walls/move_obj.h"
 
 #include "platform/engine.h"
 

@@ -1,8 +1,8 @@
-#include "finale/ram_run_end.h"
+#include "finale/carried_ram/ram_run_end.h"
 
-#include "finale/end_level.h"
+#include "finale/carried_ram/end_level.h"
+#include "finale/carried_ram/unit_ariete_controller.h"
 #include "finale/player_movers.h"
-#include "finale/unit_ariete_controller.h"
 #include "platform/physics.h"
 
 namespace finale {

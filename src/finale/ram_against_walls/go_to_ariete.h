@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/object.h"
-#include "platform/registry.h"
+#include "platform/field_types.h"
 
 namespace finale {
 

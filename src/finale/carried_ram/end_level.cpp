@@ -1,12 +1,12 @@
-#include "finale/end_level.h"
+#include "finale/carried_ram/end_level.h"
 
 #include <algorithm>
 
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
 #include "feature_gate/player_army.h"
+#include "finale/carried_ram/unit_ariete_controller.h"
 #include "finale/player_movers.h"
-#include "finale/unit_ariete_controller.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"

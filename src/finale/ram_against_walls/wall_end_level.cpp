@@ -1,6 +1,6 @@
-#include "finale/wall_end_level.h"
+#include "finale/ram_against_walls/wall_end_level.h"
 
-#include "finale/go_to_ariete.h"
+#include "finale/ram_against_walls/go_to_ariete.h"
 #include "platform/effects.h"
 #include "platform/engine.h"
 #include "platform/physics.h"

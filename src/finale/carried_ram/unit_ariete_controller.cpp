@@ -1,6 +1,6 @@
-#include "finale/unit_ariete_controller.h"
+#include "finale/carried_ram/unit_ariete_controller.h"
 
-#include "finale/end_level.h"
+#include "finale/carried_ram/end_level.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 

@@ -1,9 +1,9 @@
-#include "finale/tower_climb_end.h"
+#include "finale/tower/tower_climb_end.h"
 
 #include "feature_gate/player_army.h"
-#include "finale/climb_tower.h"
 #include "finale/player_movers.h"
-#include "finale/tower_top_end.h"
+#include "finale/tower/climb_tower.h"
+#include "finale/tower/tower_top_end.h"
 #include "platform/engine.h"
 
 namespace finale {

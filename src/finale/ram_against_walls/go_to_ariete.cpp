@@ -1,4 +1,4 @@
-#include "finale/go_to_ariete.h"
+#include "finale/ram_against_walls/go_to_ariete.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/object.h"
-#include "platform/registry.h"
+#include "platform/field_types.h"
 
 namespace crowd {
 class CrowdPositioner;
@@ -28,12 +28,7 @@ struct UnitsClimbingValues {
   bool leftClimbing = false;
   platform::Vector3 targetPos;  // world point of the current walk; zero on the stairs and after
 
-  static void describe(platform::RecordBuilder<UnitsClimbingValues>& b) {
-    b.field("_CS", &UnitsClimbingValues::_CS)
-        .field("xUnitDist", &UnitsClimbingValues::xUnitDist)
-        .field("leftClimbing", &UnitsClimbingValues::leftClimbing)
-        .field("targetPos", &UnitsClimbingValues::targetPos);
-  }
+  static void describe(platform::RecordBuilder<UnitsClimbingValues>& b);
 };
 
 class ClimbTower : public platform::Component {

@@ -1,9 +1,9 @@
-#include "finale/climb_tower.h"
+#include "finale/tower/climb_tower.h"
 
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
-#include "finale/camera_end_movement.h"
-#include "finale/end_level.h"
+#include "finale/carried_ram/end_level.h"
+#include "finale/tower/camera_end_movement.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "units/flock_base.h"

@@ -1,4 +1,4 @@
-#include "finale/tower_top_end.h"
+#include "finale/tower/tower_top_end.h"
 
 #include "finale/level_complete.h"
 #include "finale/player_movers.h"

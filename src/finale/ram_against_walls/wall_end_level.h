@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/object.h"
-#include "platform/registry.h"
+#include "platform/field_types.h"
 
 namespace platform {
 class UIText;

@@ -1,6 +1,6 @@
-#include "finale/camera_end_movement.h"
+#include "finale/tower/camera_end_movement.h"
 
-#include "finale/end_level.h"
+#include "finale/carried_ram/end_level.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 
