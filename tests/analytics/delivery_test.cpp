@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -21,6 +22,8 @@
 
 namespace analytics_test {
 namespace {
+
+namespace fs = std::filesystem;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -137,6 +140,29 @@ TEST(Delivery, GoesOverHttpsOnlyToACertificateItTrusts) {
     EXPECT_EQ(slurp(log + ".dead"), "") << c.what;
   }
   EXPECT_EQ(static_cast<int>(stored.size()), delivered);
+}
+
+TEST(Delivery, TheBrowserDeliversLevelOnesReportAndSendsItWhenLeft) {
+  // The page as `make web` builds it and the browser driver `make web-test` installs.
+  const std::string site = std::string(PHALANX_SOURCE_DIR) + "/build-web";
+  const std::string web = std::string(PHALANX_TEST_DATA) + "/web";
+  if (!fs::exists(site + "/phalanx.wasm") || !fs::exists(web + "/node_modules/playwright-core"))
+    GTEST_SKIP() << "run make web-test first: it builds the page and installs the browser driver";
+  TempFolder folder;
+  Postgres pg(folder.path);
+  const int pagePort = freePort();
+  Collector collector(pg.url(), folder.path, 0, {"--allow-origin", "http://127.0.0.1:" + std::to_string(pagePort)});
+  const std::string out = folder.path + "/page.out";
+  Process page({"node", web + "/report.mjs", site, collector.url(), std::to_string(pagePort)},
+               {{"PHALANX_ANALYTICS_KEY", kKey}}, out, out);
+  ASSERT_EQ(page.wait(600s), 0) << slurp(out);
+  std::printf("%s", slurp(out).c_str());
+  // One report from each visit: the one left at once sent its report by beacon as it went.
+  const std::string reports = "SELECT text, count(DISTINCT run_id), count(*) FROM progress_events GROUP BY text";
+  const std::vector<std::vector<std::string>> both = {{"Level: 0", "2", "2"}};
+  const Clock::time_point end = Clock::now() + 30s;
+  while (pg.query(reports) != both && Clock::now() < end) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(pg.query(reports), both) << slurp(out) << collector.errors();
 }
 
 // Fault injection, bounded in kills and in time. The faults are paced by the games' progress,
