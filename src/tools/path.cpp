@@ -193,7 +193,14 @@ bool writeObjectField(platform::GameObject& go, const std::string& name, const n
 }
 
 std::string segmentText(const PathSegment& seg) {
-  if (seg.kind == PathSegment::Kind::index) return "[" + std::to_string(seg.index) + "]";
+  if (seg.kind == PathSegment::Kind::index) {
+    // Built by appending: a literal + a temporary inserts at the temporary's front, which GCC's
+    // -Wrestrict misreads as an overlapping copy in optimised builds.
+    std::string text(1, '[');
+    text += std::to_string(seg.index);
+    text += ']';
+    return text;
+  }
   std::string text(1, seg.kind == PathSegment::Kind::component ? ':' : seg.kind == PathSegment::Kind::child ? '/' : '.');
   return text.append(seg.name);
 }

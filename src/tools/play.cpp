@@ -166,7 +166,9 @@ constexpr long long kFramesToPressNext = 60LL * 20;
 }  // namespace
 
 int playAllCommand(PlayOptions options, std::ostream& out, std::ostream& err) {
-  options.level = "1";  // the first level, numbered as the player sees it
+  // The first level, numbered as the player sees it. Assigned as one character: GCC 12 misreads
+  // a literal assigned to a by-value string here as an overlapping copy (-Wrestrict).
+  options.level.assign(1, '1');
   try {
     platform::Engine engine;  // with its own recording analytics client
     engine.random().reseed(options.seed);

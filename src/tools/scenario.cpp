@@ -81,6 +81,15 @@ namespace {
 
 using nlohmann::json;
 
+// A key in double quotes, built by appending: "\"" + a temporary inserts at the temporary's
+// front, which GCC's -Wrestrict misreads as an overlapping copy in optimised builds.
+std::string quotedKey(const char* key) {
+  std::string text(1, '"');
+  text += key;
+  text += '"';
+  return text;
+}
+
 struct StepReader {
   const json& j;
   Step& step;
@@ -100,7 +109,7 @@ struct StepReader {
   long long wholeNumber(const char* key, long long min) const {
     const json& v = j[key];
     if (!v.is_number_integer() || v.get<long long>() < min)
-      fail("\"" + std::string(key) + "\" must be a whole number of at least " + std::to_string(min) + ", got " +
+      fail(quotedKey(key) + " must be a whole number of at least " + std::to_string(min) + ", got " +
            platform::describeJson(v));
     return v.get<long long>();
   }
@@ -145,7 +154,7 @@ struct StepReader {
       fail("needs exactly one of \"equals\", \"near\", \"contains\", \"less\", \"greater\", \"count\" or \"exists\"");
     if (j.contains("tol") && !j.contains("near")) fail("\"tol\" goes with \"near\"");
     for (const char* k : {"less", "greater"})
-      if (j.contains(k) && !j[k].is_number()) fail("\"" + std::string(k) + "\" needs a number, got " + platform::describeJson(j[k]));
+      if (j.contains(k) && !j[k].is_number()) fail(quotedKey(k) + " needs a number, got " + platform::describeJson(j[k]));
     if (j.contains("less") || j.contains("greater")) {
       step.match.kind = j.contains("less") ? Match::Kind::less : Match::Kind::greater;
       step.match.expected = j.contains("less") ? j["less"] : j["greater"];
