@@ -21,6 +21,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from '../../scripts/serve-web.mjs';
 import { launchChromium } from './browser.mjs';
+import { check, finish } from './checks.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = path.resolve(process.argv[2] || path.join(here, '../../build-web'));
@@ -35,14 +36,6 @@ const losingLevel = 2, losingSeed = 5;
 const speed = 4;
 const levelTimeoutMs = 120000;
 
-const failures = [];
-let passed = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (ok) ++passed;
-  else failures.push(what);
-  return ok;
-}
 
 // The screenshot decoded by the page itself: how many distinct colours (to 4 bits a channel) and
 // how much of the picture the commonest one covers.
@@ -308,5 +301,4 @@ try {
   server.close();
 }
 console.log(JSON.stringify(result));
-console.log(`web: ${passed} passed, ${failures.length} failed`);
-process.exit(failures.length ? 1 : 0);
+finish('web');

@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { serve } from '../../scripts/serve-web.mjs';
 import { launchChromium } from './browser.mjs';
+import { check, finish } from './checks.mjs';
 
 const [site, sim, build] = process.argv.slice(2).map((p) => path.resolve(p));
 if (!site || !sim || !build) {
@@ -18,13 +19,6 @@ if (!site || !sim || !build) {
 }
 const work = mkdtempSync(path.join(tmpdir(), 'phalanx-replay-'));
 
-const failures = [];
-let passed = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (ok) ++passed;
-  else failures.push(what);
-}
 
 // The end line of a replay file: its frame count, end hash and outcome.
 function endOf(bytes) {
@@ -134,5 +128,4 @@ try {
   await browser.close();
   server.close();
 }
-console.log(`web replays: ${passed} passed, ${failures.length} failed`);
-process.exit(failures.length ? 1 : 0);
+finish('web replays');

@@ -14,19 +14,12 @@
 // Usage: xvfb-run -a -s "-screen 0 1280x720x24" node play_window.mjs PHALANX
 import { execFileSync, spawn } from 'node:child_process';
 import readline from 'node:readline';
+import { check, finish } from '../web/checks.mjs';
 
 const app = process.argv[2];
 const losingLevel = 2, losingSeed = 5;  // phalanx-sim play 2 --bot random --seed 5 loses it
 const levelTimeoutMs = 120000;
 
-const failures = [];
-let passed = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
-  if (ok) ++passed;
-  else failures.push(what);
-  return ok;
-}
 
 const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' }).trim();
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -134,5 +127,4 @@ try {
 } catch (e) {
   check(false, String(e));
 }
-console.log(`window: ${passed} passed, ${failures.length} failed`);
-process.exit(failures.length ? 1 : 0);
+finish('window');
