@@ -114,14 +114,20 @@ void Window::onKey(GLFWwindow* w, int key, int, int action, int) {
     }
 }
 
-void Window::pointerToPixels(double wx, double wy, float& px, float& py) const {
+void Window::unitsSize(double& width, double& height) const {
 #ifdef __EMSCRIPTEN__
-  double ww = 1, wh = 1;
-  canvasSize(ww, wh);
+  canvasSize(width, height);
 #else
-  int ww = 1, wh = 1;
-  glfwGetWindowSize(window_, &ww, &wh);
+  int w = 0, h = 0;
+  glfwGetWindowSize(window_, &w, &h);
+  width = w;
+  height = h;
 #endif
+}
+
+void Window::pointerToPixels(double wx, double wy, float& px, float& py) const {
+  double ww = 0, wh = 0;
+  unitsSize(ww, wh);
   const float sx = static_cast<float>(pixelWidth()) / static_cast<float>(ww > 0 ? ww : 1);
   const float sy = static_cast<float>(pixelHeight()) / static_cast<float>(wh > 0 ? wh : 1);
   px = static_cast<float>(wx) * sx;
@@ -186,16 +192,11 @@ int Window::pixelHeight() const {
 double Window::seconds() const { return glfwGetTime(); }
 
 void Window::unitsPerPixel(double& x, double& y) const {
-#ifdef __EMSCRIPTEN__
   double ww = 0, wh = 0;
-  canvasSize(ww, wh);
-#else
-  int ww = 0, wh = 0;
-  glfwGetWindowSize(window_, &ww, &wh);
-#endif
+  unitsSize(ww, wh);
   const int pw = pixelWidth(), ph = pixelHeight();
-  x = pw > 0 && ww > 0 ? static_cast<double>(ww) / pw : 1.0;
-  y = ph > 0 && wh > 0 ? static_cast<double>(wh) / ph : 1.0;
+  x = pw > 0 && ww > 0 ? ww / pw : 1.0;
+  y = ph > 0 && wh > 0 ? wh / ph : 1.0;
 }
 
 }  // namespace platform::window

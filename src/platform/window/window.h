@@ -51,6 +51,8 @@ class Window {
   static void onMouseButton(GLFWwindow* w, int button, int action, int mods);
   static void onKey(GLFWwindow* w, int key, int scancode, int action, int mods);
   void pointerToPixels(double wx, double wy, float& px, float& py) const;
+  // The window's size in its own units: screen units on the desktop, CSS pixels on the page.
+  void unitsSize(double& width, double& height) const;
   // The pointer went down or up at (wx, wy), window units from the top left.
   void pointerButton(bool down, double wx, double wy);
   // Where the pointer is now, window units from the top left.
