@@ -350,5 +350,31 @@ TEST_F(SceneDrawerTest, SoldiersOnOneSpotAreDrawnApartWithoutMoving) {
   }
 }
 
+// A drawn offset moves the soldier's figure, its shadow and the weapon object it holds, and
+// nothing of the game: a formation drawn closer than it stands.
+TEST_F(SceneDrawerTest, ADrawnOffsetMovesTheSoldierAndWhatItHolds) {
+  addSoldiers(2);  // the second holds a sword, at (1, 0, 0)
+  GameObject& swordsman = *engine.roots().back();
+  GameObject& own = engine.createObject("Sword", &swordsman.transform());
+  own.transform().setLocalPosition({0.35f, 1.1f, 0.25f});
+  own.addComponent<MeshRenderer>().mesh = "sword";
+  const Vector3 offset{-3, 0, 4};
+  setDrawnOffset(swordsman, offset);
+  build();
+  const auto& bodies = list.byModel[static_cast<size_t>(modelIndex("soldier_body"))];
+  const auto& swords = list.byModel[static_cast<size_t>(modelIndex("sword"))];
+  ASSERT_EQ(bodies.size(), 2u);
+  ASSERT_EQ(swords.size(), 1u);
+  ASSERT_EQ(list.shadows.size(), 2u);
+  const Vector3 sword = own.transform().position() + offset;
+  EXPECT_NEAR(swords[0].model[12], sword.x, 1e-4f);
+  EXPECT_NEAR(swords[0].model[13], sword.y, 1e-4f);
+  EXPECT_NEAR(swords[0].model[14], sword.z, 1e-4f);
+  EXPECT_NEAR(list.shadows[1].model[12], 1 + offset.x, 1e-4f);
+  EXPECT_NEAR(list.shadows[1].model[14], offset.z, 1e-4f);
+  EXPECT_NEAR(list.shadows[0].model[12], 0, 1e-4f);  // the other is drawn where it stands
+  EXPECT_EQ(swordsman.transform().position(), Vector3(1, 0, 0));
+}
+
 }  // namespace
 }  // namespace platform::gl
