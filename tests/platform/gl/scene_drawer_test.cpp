@@ -132,6 +132,48 @@ TEST_F(SceneDrawerTest, ParticlesFollowWhatEffectsEmit) {
   EXPECT_TRUE(list.particles.empty());
 }
 
+// A wall strike's effect shakes the drawn view for a moment and the game's camera not at all;
+// a hit's spark starts with one bright flash that is gone within a tenth of a second.
+TEST_F(SceneDrawerTest, AStrikeShakesTheDrawnViewAndAHitFlashes) {
+  GameObject& wall = engine.createObject("WallHit");
+  ParticleEffect& strike = wall.addComponent<ParticleEffect>();
+  ASSERT_TRUE(strike.setPreset("burst"));
+  strike.params.shake = 0.45f;
+  strike.params.lifetime = 0.5f;
+  GameObject& hit = engine.createObject("Hit");
+  ParticleEffect& spark = hit.addComponent<ParticleEffect>();
+  ASSERT_TRUE(spark.setPreset("spark"));
+  spark.params.lifetime = 0.5f;
+  build();
+  const Mat4 still = list.view.viewProjection;
+  const Vector3 camera = Camera::main()->transform().position();
+  strike.emit(3);
+  float moved = 0;
+  for (int i = 0; i < 6; ++i) {
+    drawer.build(engine, 540, 960, 1.0f / 60.0f, list);
+    moved = std::max(moved, (list.view.cameraPosition - camera).magnitude());
+  }
+  EXPECT_GT(moved, 0.05f);
+  EXPECT_EQ(Camera::main()->transform().position(), camera);
+  for (int i = 0; i < 30; ++i) drawer.build(engine, 540, 960, 1.0f / 60.0f, list);
+  for (int k = 0; k < 16; ++k) EXPECT_FLOAT_EQ(list.view.viewProjection.m[k], still.m[k]) << k;
+
+  auto flashes = [&] {
+    size_t n = 0;
+    for (const auto& p : list.particles) n += p.color[2] > 0.7f;  // the flash is near white, the sparks red
+    return n;
+  };
+  for (int i = 0; i < 70; ++i) drawer.build(engine, 540, 960, 1.0f / 60.0f, list);  // the burst's gone
+  spark.params.color = {1, 0.2f, 0.1f, 1};
+  spark.emit(4);
+  drawer.build(engine, 540, 960, 1.0f / 60.0f, list);
+  EXPECT_EQ(list.particles.size(), 5u);
+  EXPECT_EQ(flashes(), 1u);
+  for (int i = 0; i < 6; ++i) drawer.build(engine, 540, 960, 1.0f / 60.0f, list);
+  EXPECT_EQ(flashes(), 0u);
+  EXPECT_EQ(list.particles.size(), 4u);
+}
+
 // Interface text keeps its proportions: scaled by the shorter screen side in either orientation,
 // and always on the screen.
 TEST_F(SceneDrawerTest, InterfaceScalesToPortraitAndLandscape) {
