@@ -178,7 +178,7 @@ try {
                                                    window.phalanx.window[1] === h, 5000, [width, height]);
     const gap = buttonGap((await state(page)).buttons, 'Restart', 'Levels');
     check(turned && gap !== null && gap >= minButtonGap,
-          `at ${width} x ${height} the lose panel's Restart and Levels stand ${gap} px apart (at least ${minButtonGap})`);
+          `at ${width} x ${height} the lose panel's Restart and Levels stand ${gap === null ? 'no' : gap.toFixed(1)} px apart (at least ${minButtonGap})`);
     if (width > height) await screenshot(page, 'web-lose-panel-landscape.png');
   }
   check(await tapButton(page, 'Restart'), 'the lose panel shows a Restart button');
