@@ -14,6 +14,10 @@
 #include "platform/gl/particles.h"
 
 namespace platform {
+class Canvas;
+class ParticleEffect;
+class Joystick;
+class Light;
 class SkinnedMeshRenderer;
 }
 
@@ -49,7 +53,11 @@ class SceneDrawer {
   const std::vector<Rect>& interfaceRects() const { return interfaceRects_; }
 
  private:
-  void camera(Engine& engine, float aspect, DrawList& out);
+  void camera(float aspect, DrawList& out);
+  // Tells the particles what every effect of the scene emitted since the last build.
+  void watchEffects(const Engine& engine);
+  // Adds what the object and its subtree show; `inCanvas`: under a canvas (the screen's interface).
+  void walk(GameObject& go, bool inCanvas, float width, float height, DrawList& out);
   void soldier(const SkinnedMeshRenderer& r, const Vector3& shift, DrawList& out);
   void soldiers(DrawList& out);
   void passedPanels(DrawList& out);
@@ -68,10 +76,17 @@ class SceneDrawer {
 
   const font::Font& font_;
   ParticleField particles_;
+  std::vector<ParticleEffect*> effects_;  // every effect of the scene, in scene order,
+  unsigned long long effectsVersion_ = 0;  // as of this scene version
   Vector3 camRight_{1, 0, 0}, camUp_{0, 1, 0};
   double clock_ = 0;
   float dt_ = 0;
   std::vector<const SkinnedMeshRenderer*> soldiers_;  // this build's, drawn after the walk
+  std::vector<Vector3> soldierAt_, soldierShift_;                // kept between builds, as is
+  std::vector<std::pair<int64_t, size_t>> soldierCells_;        // their capacity
+  std::vector<Canvas*> canvases_;                     // this build's, in scene order
+  std::vector<Joystick*> joysticks_;
+  Light* light_ = nullptr;                            // the first in scene order
   struct PassedPanel {
     const Transform* transform;
     Mat4 pose;
