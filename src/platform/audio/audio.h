@@ -9,9 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace platform {
-class Engine;
-}
+#include "platform/scene_query.h"
 
 namespace platform::audio {
 
@@ -49,6 +47,8 @@ class AudioPlayer {
   std::vector<unsigned> voices_;
   size_t nextVoice_ = 0;
   std::unordered_map<uint64_t, int> seen_;
+  static void keepIfWithSource(GameObject& go, std::vector<GameObject*>& out);
+  SceneIndex<GameObject*> sourceObjects_{keepIfWithSource};  // the scene's objects with audio sources
   std::unordered_map<std::string, double> lastStart_;  // unscaled seconds
   bool muted_ = false;
 };

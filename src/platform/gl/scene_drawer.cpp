@@ -91,13 +91,6 @@ float distanceToBox(const Transform& t, const Vector3& p) {
   return d.magnitude();
 }
 
-// Every particle effect of the subtree, inactive ones included, in scene order.
-void collectEffects(GameObject& go, std::vector<ParticleEffect*>& out) {
-  for (const auto& c : go.components())
-    if (auto* fx = componentAs<ParticleEffect>(c.get())) out.push_back(fx);
-  for (Transform* child : go.transform().children()) collectEffects(child->gameObject(), out);
-}
-
 }  // namespace
 
 void SceneDrawer::camera(float aspect, DrawList& out) {
@@ -246,17 +239,26 @@ void SceneDrawer::worldInterface(GameObject& go, float width, float height, Draw
   }
 }
 
-void SceneDrawer::watchEffects(const Engine& engine) {
+void SceneDrawer::keepIfWithEffect(GameObject& go, std::vector<GameObject*>& out) {
+  for (const auto& c : go.components())
+    if (componentAs<ParticleEffect>(c.get())) {
+      out.push_back(&go);
+      return;
+    }
+}
+
+void SceneDrawer::watchEffects(Engine& engine) {
   // Inactive effects are watched too (a dying soldier's burst starts as it leaves play), but the
-  // inactive part of the scene (mostly pooled soldiers) is large: their list is kept until
-  // something joins or leaves the scene.
-  if (engine.sceneVersion() != effectsVersion_) {
-    effectsVersion_ = engine.sceneVersion();
-    effects_.clear();
-    for (GameObject* root : engine.roots()) collectEffects(*root, effects_);
+  // inactive part of the scene (mostly pooled soldiers) is large: the objects with effects are
+  // kept until the scene's make-up changes.
+  for (GameObject* go : effectObjects_.of(engine)) {
+    if (!go->activeInHierarchy()) {
+      for (ParticleEffect* fx : go->getComponents<ParticleEffect>()) particles_.watch(*fx);
+      continue;
+    }
+    for (const auto& c : go->components())
+      if (auto* fx = componentAs<ParticleEffect>(c.get())) particles_.watch(*fx);
   }
-  for (ParticleEffect* fx : effects_)
-    if (fx->gameObject().activeInHierarchy() || !fx->destroyPending()) particles_.watch(*fx);
 }
 
 void SceneDrawer::walk(GameObject& go, bool inCanvas, float width, float height, DrawList& out) {

@@ -12,6 +12,7 @@
 #include "platform/font/font.h"
 #include "platform/gl/label_layout.h"
 #include "platform/gl/particles.h"
+#include "platform/scene_query.h"
 
 namespace platform {
 class Canvas;
@@ -55,7 +56,7 @@ class SceneDrawer {
  private:
   void camera(float aspect, DrawList& out);
   // Tells the particles what every effect of the scene emitted since the last build.
-  void watchEffects(const Engine& engine);
+  void watchEffects(Engine& engine);
   // Adds what the object and its subtree show; `inCanvas`: under a canvas (the screen's interface).
   void walk(GameObject& go, bool inCanvas, float width, float height, DrawList& out);
   void soldier(const SkinnedMeshRenderer& r, const Vector3& shift, DrawList& out);
@@ -76,8 +77,8 @@ class SceneDrawer {
 
   const font::Font& font_;
   ParticleField particles_;
-  std::vector<ParticleEffect*> effects_;  // every effect of the scene, in scene order,
-  unsigned long long effectsVersion_ = 0;  // as of this scene version
+  static void keepIfWithEffect(GameObject& go, std::vector<GameObject*>& out);
+  SceneIndex<GameObject*> effectObjects_{keepIfWithEffect};  // the objects with particle effects
   Vector3 camRight_{1, 0, 0}, camUp_{0, 1, 0};
   double clock_ = 0;
   float dt_ = 0;
