@@ -3,8 +3,6 @@
 // never waits for the network.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,10 +12,12 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "support/temp_folder.h"
 #include "ui/event_delivery.h"
 #include "ui/event_log.h"
 #include "ui/event_log_analytics.h"
@@ -44,6 +44,7 @@ class ScriptedCollector : public platform::HttpTransport {
     std::deque<HttpResponse> script;  // a status of -1 means: answer 200 with the batch's ids
     std::vector<nlohmann::json> bodies;
     std::vector<std::string> keys, paths;
+    std::vector<std::chrono::steady_clock::time_point> times;  // when each request came
     bool hold = false;  // blocks every request until released
     std::condition_variable released;
   };
@@ -56,7 +57,8 @@ class ScriptedCollector : public platform::HttpTransport {
     s_->bodies.push_back(nlohmann::json::parse(body));
     s_->keys.push_back(key);
     s_->paths.push_back(origin + path);
-    HttpResponse r{-1, "", ""};
+    s_->times.push_back(std::chrono::steady_clock::now());
+    HttpResponse r{-1, "", "", ""};
     if (!s_->script.empty()) {
       r = s_->script.front();
       s_->script.pop_front();
@@ -64,7 +66,7 @@ class ScriptedCollector : public platform::HttpTransport {
     if (r.status != -1) return r;
     nlohmann::json ids = nlohmann::json::array();
     for (const auto& e : s_->bodies.back()["events"]) ids.push_back(e["id"]);
-    return {200, nlohmann::json{{"accepted", ids}}.dump(), ""};
+    return {200, nlohmann::json{{"accepted", ids}}.dump(), "", ""};
   }
 
  private:
@@ -76,13 +78,9 @@ constexpr ui::DeliveryTiming kFast{20ms, 5ms, 40ms, 10ms};
 class Delivery : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/phalanx-delivery-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
-    log = (dir / "phalanx" / "events.log").string();
+    log = temp.file("phalanx/events.log");
     shared = std::make_shared<ScriptedCollector::Shared>();
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   std::unique_ptr<ui::EventDelivery> deliver(ui::DeliveryTiming timing = kFast) {
     return std::make_unique<ui::EventDelivery>(log, ui::AnalyticsSettings{"http://127.0.0.1:9/base", "the-key"},
@@ -99,7 +97,7 @@ class Delivery : public ::testing::Test {
     return sizes;
   }
 
-  fs::path dir;
+  testing_support::TempFolder temp{"phalanx-delivery"};
   std::string log;
   std::shared_ptr<ScriptedCollector::Shared> shared;
 };
@@ -135,38 +133,70 @@ TEST_F(Delivery, KeepsABatchUnderSixtyFourKilobytes) {
 }
 
 TEST_F(Delivery, ALoneEventWaitsForCompanyAtMostTheBatchDelay) {
-  auto delivery = deliver({300ms, 5ms, 40ms, 10ms});
-  std::this_thread::sleep_for(50ms);  // the thread is idle, nothing logged yet
+  // The rule on a clock of the test's own: a batch is due the delay after its first event was seen,
+  // and what is logged meanwhile goes with it.
+  using Step = ui::DeliveryCore::Step;
+  ui::DeliveryCore core(log, "http://127.0.0.1:9", {300ms, 5ms, 40ms, 10ms});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(core.next(start, false).kind, Step::idle) << "nothing logged yet";
+  report(1, "Level: 0");
+  Step step = core.next(start, false);
+  EXPECT_EQ(step.kind, Step::wait);
+  EXPECT_EQ(step.until, start + 300ms);
+  report(1, "Level: 1");
+  step = core.next(start + 100ms, false);
+  EXPECT_EQ(step.kind, Step::wait);
+  EXPECT_EQ(step.until, start + 300ms) << "the first event's wait, not the second's";
+  EXPECT_EQ(core.next(start + 100ms, true).kind, Step::send) << "hurried, it goes at once";
+  step = core.next(start + 300ms, false);
+  ASSERT_EQ(step.kind, Step::send);
+  EXPECT_EQ(step.batch.events.size(), 2u) << "the second event joined the first one's batch";
+}
+
+TEST_F(Delivery, TheThreadHoldsALoneEventForTheBatchDelay) {
   ui::EventLogAnalytics writer(log);
+  writer.initialize();  // the log's folder, where the thread takes its sender lock
+  auto delivery = deliver({300ms, 5ms, 40ms, 10ms});
+  // Once it holds the lock the thread has started, so the event is new to it, not left over from
+  // an earlier run (which would go at once). The waits here only keep a stuck thread from hanging.
+  const auto giveUp = std::chrono::steady_clock::now() + 30s;
+  while (!fs::exists(log + ".sender") && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(5ms);
   writer.sendProgressionEvent(ProgressionStatus::Complete, "Level: 0");
+  const auto logged = std::chrono::steady_clock::now();
   delivery->notify();
-  const auto sent = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(100ms);
-  writer.sendProgressionEvent(ProgressionStatus::Complete, "Level: 1");
-  delivery->notify();
-  while (batchSizes().empty() && std::chrono::steady_clock::now() - sent < 5s) std::this_thread::sleep_for(5ms);
-  const auto waited = std::chrono::steady_clock::now() - sent;
-  EXPECT_EQ(batchSizes(), std::vector<size_t>{2}) << "the second event joined the first one's batch";
-  EXPECT_GE(waited, 250ms);
-  EXPECT_LT(waited, 3s);
+  while (batchSizes().empty() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(5ms);
+  std::lock_guard<std::mutex> lock(shared->mutex);
+  ASSERT_EQ(shared->times.size(), 1u);
+  // Only a lower bound: a busy machine makes the batch later, never sooner.
+  EXPECT_GE(shared->times[0] - logged, 250ms) << "sent before its wait for company was over";
 }
 
 TEST_F(Delivery, RetriesWhatIsNotAcknowledgedAndNeverResendsWhatIs) {
   report(3);
-  shared->script = {{0, "", "Connection refused"}, {503, "{\"error\": \"down\"}", ""}, {429, "", ""}, {408, "", ""},
-                    {200, "not json", ""},
+  shared->script = {{0, "", "Connection refused", ""}, {503, "{\"error\": \"down\"}", "", ""}, {429, "", "", ""},
+                    {408, "", "", ""}, {200, "not json", "", ""},
                     // holds only the first two: the third is sent again
-                    {-2, "", ""}};
+                    {-2, "", "", ""}};
   {
     ui::EventOutbox outbox(log);
     outbox.refresh();
     const std::vector<std::string> ids = outbox.nextBatch().ids();
-    shared->script.back() = {200, nlohmann::json{{"accepted", {ids[0], ids[1], "not-ours-1"}}}.dump(), ""};
+    shared->script.back() = {200, nlohmann::json{{"accepted", {ids[0], ids[1], "not-ours-1"}}}.dump(), "", ""};
   }
   auto delivery = deliver();
   ASSERT_TRUE(delivery->drain(10s));
   EXPECT_EQ(batchSizes(), (std::vector<size_t>{3, 3, 3, 3, 3, 3, 1}));
   EXPECT_EQ(shared->bodies[6]["events"][0], shared->bodies[0]["events"][2]);
+}
+
+TEST_F(Delivery, SendsAgainNoSoonerThanA503sRetryAfterAsks) {
+  report(1);
+  shared->script = {{503, "{\"error\": \"busy\"}", "", "1"}};
+  auto delivery = deliver({20ms, 5ms, 5s, 10ms});  // unheeded, the answer would be retried 5 ms later
+  ASSERT_TRUE(delivery->drain(30s));
+  std::lock_guard<std::mutex> lock(shared->mutex);
+  ASSERT_EQ(shared->times.size(), 2u);
+  EXPECT_GE(shared->times[1] - shared->times[0], 1s) << "sent again before the collector asked";
 }
 
 TEST_F(Delivery, AcknowledgedIdsSurviveACrashBeforeCompaction) {
@@ -188,7 +218,7 @@ TEST_F(Delivery, AcknowledgedIdsSurviveACrashBeforeCompaction) {
 
 TEST_F(Delivery, SetsAsideWhatTheCollectorRefusesForGood) {
   report(2);
-  shared->script = {{400, "{\"error\": \"event 0: \\\"time\\\" is wrong\"}", ""}};
+  shared->script = {{400, "{\"error\": \"event 0: \\\"time\\\" is wrong\"}", "", ""}};
   auto delivery = deliver();
   ASSERT_TRUE(delivery->drain(10s));
   EXPECT_EQ(batchSizes(), std::vector<size_t>{2}) << "refused once, not retried";
@@ -205,9 +235,24 @@ TEST_F(Delivery, AFrameNeverWaitsForTheNetwork) {
   shared->hold = true;  // a collector that does not answer
   ui::DeliveringAnalytics client(log, {"http://127.0.0.1:9", "k"}, std::make_unique<ScriptedCollector>(shared));
   ASSERT_TRUE(client.delivers());
-  const auto start = std::chrono::steady_clock::now();
+  // A send that waited for an answer would wait for ever: a watchdog lets the collector go after a
+  // minute, and says it had to.
+  bool sendsReturned = false, watchdogReleased = false;  // guarded by shared->mutex
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    if (shared->released.wait_for(lock, 60s, [&] { return sendsReturned; })) return;
+    watchdogReleased = true;
+    shared->hold = false;
+    shared->released.notify_all();
+  });
   for (int i = 0; i < 3; ++i) client.sendProgressionEvent(ProgressionStatus::Complete, "Level: " + std::to_string(i));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    sendsReturned = true;
+  }
+  shared->released.notify_all();
+  watchdog.join();
+  EXPECT_FALSE(watchdogReleased) << "a send waited for the collector's answer";
   EXPECT_FALSE(client.drain(200ms)) << "nothing is acknowledged while the collector is silent";
   EXPECT_EQ(ui::readEventLog(log).events.size(), 3u) << "the events wait in the log";
   {
@@ -256,7 +301,7 @@ TEST(DeliveryRules, JudgesTheCollectorsAnswers) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> acknowledged;
-    EXPECT_EQ(ui::judgeResponse({c.status, c.body, ""}, acknowledged), c.verdict) << c.status << " " << c.body;
+    EXPECT_EQ(ui::judgeResponse({c.status, c.body, "", ""}, acknowledged), c.verdict) << c.status << " " << c.body;
     if (c.verdict == ui::DeliveryVerdict::delivered) {
       EXPECT_EQ(acknowledged, (std::vector<std::string>{"a-1", "a-2"}));
     }
