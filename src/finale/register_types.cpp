@@ -98,6 +98,7 @@ void registerSectionRam() {
       .field("initZ", &G::initZ)
       .field("xDelta", &G::xDelta)
       .field("zDelta", &G::zDelta)
+      .field("rankSpacing", &G::rankSpacing)
       .field("arieteParent", &G::arieteParent).required()
       .field("arieteSectionPrefab", &G::arieteSectionPrefab).required()
       .field("arieteSectionsList", &G::arieteSectionsList)

@@ -31,8 +31,6 @@ const DrawnModels& models() {
   return m;
 }
 
-Mat4 worldPose(const Transform& t) { return Mat4::trs(t.position(), t.rotation(), t.lossyScale()); }
-
 // Without a material the primitives show the runtime's default grey; the game's models carry
 // their own colours and show them untinted.
 Color materialColor(const MaterialRef& m, int model) {
@@ -74,11 +72,11 @@ void trackOrModel(const Mat4& pose, float length, int model, const Color& c, Dra
   }
 }
 
-// A mesh that does not turn with its object keeps the rotation of the object's parent.
+// A mesh that does not turn with its object keeps the rotation of the object's parent; a drawn
+// offset moves it from its object's place.
 Mat4 rendererPose(const MeshRenderer& r, const Transform& t) {
-  if (r.turnsWithObject) return worldPose(t);
-  const Quaternion still = t.parent() ? t.parent()->rotation() : Quaternion::identity();
-  return Mat4::trs(t.position(), still, t.lossyScale());
+  const Quaternion rotation = r.turnsWithObject ? t.rotation() : t.parent() ? t.parent()->rotation() : Quaternion::identity();
+  return Mat4::trs(t.position() + r.drawnOffset, rotation, t.lossyScale());
 }
 
 // Distance from `p` to the object's box (the unit cube in its own space), in world units.
@@ -126,7 +124,7 @@ void SceneDrawer::soldiers(DrawList& out) {
   std::vector<Vector3>& shift = soldierShift_;
   at.resize(n);
   shift.assign(n, Vector3{});
-  for (size_t i = 0; i < n; ++i) at[i] = soldiers_[i]->transform().position();
+  for (size_t i = 0; i < n; ++i) at[i] = soldiers_[i]->transform().position() + soldiers_[i]->drawnOffset;
   // A grid of kSoldierRoom cells as (cell, soldier) pairs sorted by cell, so that a cell's
   // soldiers are next to each other in the order they were found.
   auto cell = [](float v) { return static_cast<int64_t>(std::floor(v / kSoldierRoom)); };
@@ -173,7 +171,7 @@ void SceneDrawer::passedPanels(DrawList& out) {
 
 void SceneDrawer::soldier(const SkinnedMeshRenderer& r, const Vector3& shift, DrawList& out) {
   const Transform& t = r.transform();
-  const Vector3 p = t.position() + shift;
+  const Vector3 p = t.position() + r.drawnOffset + shift;
   const Vector3 s = t.lossyScale();
   out.shadows.push_back(DrawList::instance(
       Mat4::trs({p.x, p.y + 0.02f, p.z}, Quaternion::identity(), {1.9f * s.x, 1, 1.9f * s.z}), Color{}));
