@@ -39,4 +39,14 @@ class SceneIndex {
   unsigned long long version_ = 0;  // no scene has this version once anything joined it
 };
 
+// A pick for SceneIndex<GameObject*>: the objects with a component of type T.
+template <class T>
+void keepIfItHas(GameObject& go, std::vector<GameObject*>& out) {
+  for (const auto& c : go.components())
+    if (componentAs<T>(c.get())) {
+      out.push_back(&go);
+      return;
+    }
+}
+
 }  // namespace platform

@@ -141,14 +141,6 @@ void AudioPlayer::play(const std::string& clip, float volume, double now) {
   if (onVoiceStarted) onVoiceStarted(clip);
 }
 
-void AudioPlayer::keepIfWithSource(GameObject& go, std::vector<GameObject*>& out) {
-  for (const auto& c : go.components())
-    if (componentAs<AudioSource>(c.get())) {
-      out.push_back(&go);
-      return;
-    }
-}
-
 int AudioPlayer::update(Engine& engine) {
   if (engine.service<SoundSettings>().muted != muted_) setMuted(!muted_);
   std::unordered_map<uint64_t, int> now;

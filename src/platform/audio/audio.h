@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/effects.h"
 #include "platform/scene_query.h"
 
 namespace platform::audio {
@@ -47,8 +48,7 @@ class AudioPlayer {
   std::vector<unsigned> voices_;
   size_t nextVoice_ = 0;
   std::unordered_map<uint64_t, int> seen_;
-  static void keepIfWithSource(GameObject& go, std::vector<GameObject*>& out);
-  SceneIndex<GameObject*> sourceObjects_{keepIfWithSource};  // the scene's objects with audio sources
+  SceneIndex<GameObject*> sourceObjects_{keepIfItHas<AudioSource>};  // the scene's objects with audio sources
   std::unordered_map<std::string, double> lastStart_;  // unscaled seconds
   bool muted_ = false;
 };

@@ -237,14 +237,6 @@ void SceneDrawer::worldInterface(GameObject& go, float width, float height, Draw
   }
 }
 
-void SceneDrawer::keepIfWithEffect(GameObject& go, std::vector<GameObject*>& out) {
-  for (const auto& c : go.components())
-    if (componentAs<ParticleEffect>(c.get())) {
-      out.push_back(&go);
-      return;
-    }
-}
-
 void SceneDrawer::watchEffects(Engine& engine) {
   // Inactive effects are watched too (a dying soldier's burst starts as it leaves play), but the
   // inactive part of the scene (mostly pooled soldiers) is large: the objects with effects are

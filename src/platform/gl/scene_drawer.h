@@ -4,6 +4,7 @@
 // runs and is tested headless.
 #pragma once
 
+#include "platform/effects.h"
 #include "platform/engine.h"
 #include "platform/gl/draw_list.h"
 #include <unordered_map>
@@ -16,7 +17,6 @@
 
 namespace platform {
 class Canvas;
-class ParticleEffect;
 class Joystick;
 class Light;
 class SkinnedMeshRenderer;
@@ -77,8 +77,7 @@ class SceneDrawer {
 
   const font::Font& font_;
   ParticleField particles_;
-  static void keepIfWithEffect(GameObject& go, std::vector<GameObject*>& out);
-  SceneIndex<GameObject*> effectObjects_{keepIfWithEffect};  // the objects with particle effects
+  SceneIndex<GameObject*> effectObjects_{keepIfItHas<ParticleEffect>};  // the objects with particle effects
   Vector3 camRight_{1, 0, 0}, camUp_{0, 1, 0};
   double clock_ = 0;
   float dt_ = 0;
