@@ -74,7 +74,7 @@ class SceneIndex {
   unsigned long long rebuilds_ = 0;
 };
 
-// A pick for SceneIndex<GameObject*>: the objects with a component of type T.
+// A pick for SceneIndex<GameObject*, T>: the objects with a component of type T.
 template <class T>
 void keepIfItHas(GameObject& go, std::vector<GameObject*>& out) {
   for (const auto& c : go.components())

@@ -48,7 +48,7 @@ class AudioPlayer {
   std::vector<unsigned> voices_;
   size_t nextVoice_ = 0;
   std::unordered_map<uint64_t, int> seen_;
-  SceneIndex<GameObject*> sourceObjects_{keepIfItHas<AudioSource>};  // the scene's objects with audio sources
+  SceneIndex<GameObject*, AudioSource> sourceObjects_{keepIfItHas<AudioSource>};  // the scene's objects with audio sources
   std::unordered_map<std::string, double> lastStart_;  // unscaled seconds
   bool muted_ = false;
 };

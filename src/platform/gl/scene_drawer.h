@@ -77,7 +77,7 @@ class SceneDrawer {
 
   const font::Font& font_;
   ParticleField particles_;
-  SceneIndex<GameObject*> effectObjects_{keepIfItHas<ParticleEffect>};  // the objects with particle effects
+  SceneIndex<GameObject*, ParticleEffect> effectObjects_{keepIfItHas<ParticleEffect>};  // the objects with particle effects
   Vector3 camRight_{1, 0, 0}, camUp_{0, 1, 0};
   double clock_ = 0;
   float dt_ = 0;
