@@ -27,6 +27,8 @@ float repeatDegrees(float degrees);
 // Radians; NaN for an infinite or not-a-number argument (asin and acos: outside -1 ... 1).
 float sin(float x);
 float cos(float x);
+// Both at once, bit for bit what sin(x) and cos(x) give, for half the work.
+void sinCos(float x, float& s, float& c);
 float tan(float x);
 float asin(float x);
 float acos(float x);
