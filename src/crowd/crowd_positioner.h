@@ -102,6 +102,9 @@ class CrowdPositioner : public platform::Component, public feature_gate::ICrowdP
   // The largest local z of the soldiers in play, at least 0.
   float GetMaxZ();
 
+  // Writes currentActiveChildren into numberText, if the level gave one.
+  void showCount();
+
  protected:
   void onCreate() override;
   void onFrame() override;
@@ -111,7 +114,6 @@ class CrowdPositioner : public platform::Component, public feature_gate::ICrowdP
   // Tries slot s; returns whether a soldier was placed there.
   bool placeIfFree(int32_t slot, WEAPON weapon);
   void placeSoldier(int32_t slot, WEAPON weapon);
-  void showCount();
 
   // What activeChildren() was built from: the flag-change count and the pool's storage.
   std::vector<platform::Ref<platform::GameObject>> activeCache_;

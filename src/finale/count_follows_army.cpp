@@ -22,6 +22,9 @@ void CountFollowsArmy::onFrame() {
       ++n;
     }
   if (n > 0) army->canvasText->setPosition(sum / static_cast<float>(n) + Vector3(0, height_, 0));
+  // The finale changes the count (the carriers it takes, the climbers it hands back) while the
+  // army's own step, which writes it, is off.
+  army->showCount();
 }
 
 }  // namespace finale

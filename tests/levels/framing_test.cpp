@@ -97,6 +97,12 @@ TEST_P(Framing, TheArmyAndWhatItMeetsStayInViewOnEveryScreenShape) {
       if (away > kCountNearArmy)
         misses.push_back("level " + std::to_string(level) + ", frame " + std::to_string(frame) + ": the count is " +
                          std::to_string(away) + " from the army's middle");
+      // And once a finale has taken the army from its formation (the carried ram's carriers, the
+      // climbers), it says how many it holds. While the carriers gather it keeps the count they
+      // started with, as every soldier is still in sight.
+      if (!army->enabled() && army->numberText && army->numberText->text != std::to_string(army->currentActiveChildren))
+        misses.push_back("level " + std::to_string(level) + ", frame " + std::to_string(frame) + ": the count reads " +
+                         army->numberText->text + " for " + std::to_string(army->currentActiveChildren));
     }
     if (const crowd::CrowdPositioner* enemy = leader->currentEnemyCrowdScript.get(); enemy && enemy->currentActiveChildren > 0)
       points.push_back({"the army it fights", enemy->transform().position()});
