@@ -162,8 +162,7 @@ const StaticFieldInfo* TypeInfo::staticField(const std::string& n) const {
 }
 
 void TypeInfo::remapRefs(Component& c, const RemapTable& table) const {
-  for (const auto& f : fields)
-    if (f.remap) f.remap(c, table);
+  for (const auto& f : fields) f.remap(c, table);
 }
 
 TypeInfo& TypeRegistry::entry(const std::string& name, std::type_index type) {
