@@ -141,7 +141,7 @@ GameObject& Engine::createObject(std::string name, Transform* parent) {
 GameObject& Engine::createDetached(std::string name) { return newObject(std::move(name)); }
 
 namespace {
-void markSubtree(GameObject& go, const std::function<void(GameObject&)>& fn) {
+void markSubtree(GameObject& go, FunctionRef<void(GameObject&)> fn) {
   fn(go);
   for (Transform* c : go.transform().children()) markSubtree(c->gameObject(), fn);
 }
@@ -252,7 +252,7 @@ void Engine::parentChanged(GameObject& object) {
 
 namespace {
 GameObject& cloneTree(Engine& engine, const GameObject& src, RemapTable& map,
-                      const std::function<GameObject&(std::string)>& make) {
+                      FunctionRef<GameObject&(std::string)> make) {
   GameObject& go = make(src.name());
   go.setTag(src.tag());
   go.setLayer(src.layer());
@@ -403,16 +403,20 @@ void Engine::removeTrees(const std::vector<GameObject*>& roots) {
 
 // ---------------------------------------------------------------- queries
 
-void Engine::visitScene(const std::function<bool(GameObject&)>& fn) const {
-  std::function<bool(GameObject&)> walk = [&](GameObject& go) {
-    if (!fn(go)) return false;
-    for (Transform* c : go.transform().children())
-      if (!walk(c->gameObject())) return false;
-    return true;
-  };
+namespace {
+// Depth first from `go` while fn returns true; false once it has said stop.
+bool visitTree(GameObject& go, FunctionRef<bool(GameObject&)> fn) {
+  if (!fn(go)) return false;
+  for (Transform* c : go.transform().children())
+    if (!visitTree(c->gameObject(), fn)) return false;
+  return true;
+}
+}  // namespace
+
+void Engine::visitScene(FunctionRef<bool(GameObject&)> fn) const {
   std::vector<GameObject*> roots = roots_;
   for (GameObject* r : roots)
-    if (!walk(*r)) return;
+    if (!visitTree(*r, fn)) return;
 }
 
 GameObject* Engine::findIn(const std::string& nameOrPath, bool includeInactive) const {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/analytics.h"
+#include "platform/function_ref.h"
 #include "platform/handle.h"
 #include "platform/object.h"
 #include "platform/random.h"
@@ -164,7 +165,7 @@ class Engine {
     return out;
   }
   // Calls fn(object) for every object of the scene in order while it returns true.
-  void visitScene(const std::function<bool(GameObject&)>& fn) const;
+  void visitScene(FunctionRef<bool(GameObject&)> fn) const;
   const std::vector<GameObject*>& roots() const { return roots_; }
   // A template made by makeTemplate(), by the name of its root.
   GameObject* findTemplate(const std::string& name) const;

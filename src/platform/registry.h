@@ -483,7 +483,7 @@ struct OpInfo {
   std::string name;
   size_t arity = 0;
   // Runs the operation with JSON arguments (an array); throws ValueError for bad arguments.
-  Value call(Component& c, const nlohmann::json& args, ValueContext& ctx) const { return call_(c, args, ctx, fn_); }
+  Value call(Component& c, const nlohmann::json& args, ValueContext& ctx) const;
 
   Value (*call_)(Component&, const nlohmann::json&, ValueContext&, const StoredCallable&) = nullptr;
   StoredCallable fn_;
@@ -597,9 +597,8 @@ class TypeBuilder {
     op.name = name;
     op.arity = sizeof...(A);
     op.fn_ = StoredCallable(fn);
+    // OpInfo::call has checked that `args` is a list of sizeof...(A).
     op.call_ = [](Component& c, const nlohmann::json& args, ValueContext& ctx, const StoredCallable& s) -> Value {
-      if (!args.is_array() || args.size() != sizeof...(A))
-        throw ValueError("expected " + std::to_string(sizeof...(A)) + " argument(s), got " + describeJson(args));
       return invoke<R, A...>(s.as<F>(), static_cast<C&>(c), args, ctx, std::index_sequence_for<A...>{});
     };
     return *this;
