@@ -3,8 +3,9 @@
 
 Writes bench scenes with the player's army of 127 walking down a wide track past N enemy armies
 of 127 standing in lanes beside it, runs each in its own `phalanx-sim bench` process pinned to one
-core (its peak resident memory as /usr/bin/time reports it), and writes the figures as JSON
-lines and as an SVG plot of cost per frame and cost per soldier against soldiers in play.
+core (its peak resident memory as the kernel counts it for that process alone), and writes the
+figures as JSON lines and as an SVG plot of cost per frame and cost per soldier against soldiers
+in play.
 
     scripts/crowd_scaling.py [--sim build/release/apps/phalanx-sim/phalanx-sim] [--cpu 3]
                              [--armies 1,2,4,9,20,41,62] [--rounds 3]
@@ -16,6 +17,7 @@ import os
 import statistics
 import subprocess
 import sys
+import tempfile
 
 ARMY = 127
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -75,12 +77,19 @@ def bench(enemies, name):
 
 def run(sim, out, name, cpu):
     """One bench in its own process: its JSON line and the process's peak resident memory (KB)."""
-    cmd = ["/usr/bin/time", "-f", "peak_rss_kb %M", "taskset", "-c", str(cpu), sim, "bench", "--dir", out, name]
-    done = subprocess.run(cmd, capture_output=True, text=True, cwd=REPO)
-    if done.returncode != 0:
-        sys.exit(f"{' '.join(cmd)} failed:\n{done.stderr}")
-    rss = [int(l.split()[1]) for l in done.stderr.splitlines() if l.startswith("peak_rss_kb ")]
-    return json.loads(done.stdout.strip().splitlines()[-1]), rss[-1]
+    # taskset pins itself and then becomes the bench (exec), so the child waited for here is the
+    # bench itself, and wait4 gives that one process's own peak, as no figure over all children would.
+    cmd = ["taskset", "-c", str(cpu), sim, "bench", "--dir", out, name]
+    with tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
+        child = subprocess.Popen(cmd, stdout=stdout, stderr=stderr, cwd=REPO)
+        _, status, usage = os.wait4(child.pid, 0)
+        child.returncode = os.waitstatus_to_exitcode(status)
+        stdout.seek(0)
+        stderr.seek(0)
+        text, errors = stdout.read().decode(), stderr.read().decode()
+    if child.returncode != 0:
+        sys.exit(f"{' '.join(cmd)} failed:\n{errors}")
+    return json.loads(text.strip().splitlines()[-1]), usage.ru_maxrss  # kilobytes on Linux
 
 
 def svg(points, path):

@@ -170,6 +170,8 @@ int serve(const ServeOptions& o) {
       if (origin == allowed) {
         res.set_header("Access-Control-Allow-Origin", origin);
         res.set_header("Vary", "Origin");
+        // A page backs off as the collector asks only if it may read how long.
+        res.set_header("Access-Control-Expose-Headers", "Retry-After");
         return true;
       }
     return false;

@@ -93,6 +93,8 @@ class App {
   std::string stateJson();
 
   bool shouldClose() const { return window_.shouldClose(); }
+  // Takes the window off the screen while the app finishes its last work.
+  void hideWindow() { window_.hide(); }
   long long frames() const { return frame_; }
   const FrameStats& stats() const { return stats_; }
   platform::Engine& engine() { return engine_; }

@@ -20,6 +20,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a closing app waits for the collector to take what its last moments logged (a level's
+// Next, then Escape at once). What is not taken by then stays in the log for the next start.
+constexpr std::chrono::seconds kExitDeliveryWait{3};
+
 // Written whole under another name first, so a reader never sees half a picture.
 bool writeScreenshot(const phalanx_app::App& app, const std::string& path) {
   const std::vector<uint8_t>& pixels = app.keptPixels();
@@ -129,12 +133,19 @@ int main(int argc, char** argv) {
     if (last) break;
   }
   app.finishRecording();
+  // Reports logged just before the end go now, not at the next start, whose batch delay they would
+  // otherwise have missed; off the screen, so no player waits on the network.
+  auto* delivering = dynamic_cast<ui::DeliveringAnalytics*>(&platform::analytics());
+  if (delivering && delivering->delivers()) {
+    app.hideWindow();
+    delivering->drain(kExitDeliveryWait);
+  }
   if (!o.screenshot.empty() && !writeScreenshot(app, o.screenshot)) {
     std::fprintf(stderr, "phalanx: cannot write the screenshot %s\n", o.screenshot.c_str());
     return 1;
   }
   if (o.frames > 0) printStats(app);
-  // The delivery thread ends here; what it has not sent waits in the log for the next run.
+  // The delivery thread ends here; what it has not sent waits in the log for the next start.
   platform::setAnalytics(nullptr);
   return app.replayStatus().state == "differs" ? 1 : 0;
 }

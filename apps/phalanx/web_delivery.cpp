@@ -18,7 +18,11 @@ EM_JS(void, phalanx_post_batch, (const char* url, const char* key, const char* b
     // keepalive lets the request outlive the page, within the browser's 64 KB for such requests.
     fetch(u, {method: 'POST', keepalive: b.length < 60000, credentials: 'omit', cache: 'no-store',
               headers: {'Authorization': 'Bearer ' + k, 'Content-Type': 'application/json'}, body: b})
-      .then(function (r) { return r.text().then(function (t) { Module.phalanxAnswer = {status: r.status, body: t}; }); })
+      .then(function (r) {
+        return r.text().then(function (t) {
+          Module.phalanxAnswer = {status: r.status, body: t, retryAfter: r.headers.get('Retry-After') || ""};
+        });
+      })
       .catch(failed);
   } catch (e) {
     failed(e);
@@ -35,6 +39,11 @@ EM_JS(void, phalanx_take_answer, (char* out, int size), {
   var a = Module.phalanxAnswer;
   stringToUTF8(a.status ? a.body : a.error || "", out, size);
   Module.phalanxAnswer = null;
+});
+// The answer's Retry-After (the collector lets the page read it), before the answer is taken.
+EM_JS(void, phalanx_answer_retry_after, (char* out, int size), {
+  var a = Module.phalanxAnswer;
+  stringToUTF8(a && a.retryAfter || "", out, size);
 });
 EM_JS(void, phalanx_forget_beacon, (), { Module.phalanxBeacon = null; });
 EM_JS(void, phalanx_save_delivery, (), {
@@ -61,10 +70,12 @@ void WebDelivery::tick() {
   if (waiting_) {
     const int status = phalanx_answer_status();
     if (status < 0) return;
+    char retryAfter[64] = "";  // longer than any form of the header: a longer one is malformed anyway
+    phalanx_answer_retry_after(retryAfter, sizeof retryAfter);
     std::string body(static_cast<size_t>(phalanx_answer_size()), '\0');
     phalanx_take_answer(body.data(), static_cast<int>(body.size()));
     body.resize(body.find('\0'));
-    platform::HttpResponse response{status, status ? body : "", status ? "" : body};
+    platform::HttpResponse response{status, status ? body : "", status ? "" : body, retryAfter};
     waiting_ = false;
     if (core_.answered(sent_, response)) {
       phalanx_forget_beacon();

@@ -8,9 +8,10 @@
 namespace platform {
 
 struct HttpResponse {
-  int status = 0;     // 0: no answer (refused, timed out, TLS failed); `error` says why
-  std::string body;   // the answer's body, when there is one
-  std::string error;  // why there was no answer; never holds the key
+  int status = 0;          // 0: no answer (refused, timed out, TLS failed); `error` says why
+  std::string body;        // the answer's body, when there is one
+  std::string error;       // why there was no answer; never holds the key
+  std::string retryAfter;  // the answer's Retry-After header as sent; empty when it has none
 };
 
 class HttpTransport {

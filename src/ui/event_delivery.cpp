@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ui/retry_after.h"
+
 namespace ui {
 
 namespace {
@@ -51,6 +53,14 @@ milliseconds backoffDelay(int failures, const DeliveryTiming& timing, std::mt199
   if (floor >= ceiling) return ceiling;
   std::uniform_int_distribution<long long> pick(floor.count(), ceiling.count());
   return milliseconds(pick(random));
+}
+
+milliseconds retryDelay(const platform::HttpResponse& response, int failures, const DeliveryTiming& timing,
+                        std::mt19937_64& random, std::chrono::system_clock::time_point now) {
+  if (response.status == 429 || response.status == 503)
+    if (const std::optional<milliseconds> asked = retryAfterDelay(response.retryAfter, now))
+      return std::clamp(*asked, timing.firstBackoff, timing.lastBackoff);
+  return backoffDelay(failures, timing, random);
 }
 
 DeliveryCore::DeliveryCore(const std::string& logPath, std::string origin, DeliveryTiming timing)
@@ -116,7 +126,7 @@ bool DeliveryCore::answered(const OutboxBatch& batch, const platform::HttpRespon
     return true;
   }
   ++failures_;
-  const milliseconds wait = backoffDelay(failures_, timing_, random_);
+  const milliseconds wait = retryDelay(response, failures_, timing_, random_, std::chrono::system_clock::now());
   retryAt_ = Clock::now() + wait;
   if (!failureReported_) {
     const std::string why = response.status == 0 ? response.error : refusalReason(response);

@@ -5,8 +5,9 @@
 // At-least-once: a batch counts as delivered only when the collector answers 200 with its ids;
 // those are then noted durably (EventOutbox) and never sent again. A crash before that sends the
 // batch again, and the collector keeps one copy per id. Failures back off exponentially with
-// jitter from 1 s to 5 min; a 4xx other than 408 and 429 is reported once and its events are set
-// aside in the dead-letter file.
+// jitter from 1 s to 5 min, or wait as long as a 429's or 503's Retry-After asks (within the same
+// bounds); a 4xx other than 408 and 429 is reported once and its events are set aside in the
+// dead-letter file.
 #pragma once
 
 #include <chrono>
@@ -44,6 +45,11 @@ DeliveryVerdict judgeResponse(const platform::HttpResponse& response, std::vecto
 // doubling from `first`, capped at `last`, each wait drawn from its upper half so that many
 // clients do not knock together.
 std::chrono::milliseconds backoffDelay(int failures, const DeliveryTiming& timing, std::mt19937_64& random);
+
+// The wait before the next try after a failed `response`: what a 429's or 503's Retry-After asks,
+// held within firstBackoff ... lastBackoff, else backoffDelay's.
+std::chrono::milliseconds retryDelay(const platform::HttpResponse& response, int failures, const DeliveryTiming& timing,
+                                     std::mt19937_64& random, std::chrono::system_clock::time_point now);
 
 // What the one sender of a log does next, whatever carries its requests: the desktop's thread and
 // the browser's frame tick both drive it. Not thread-safe: one caller at a time.

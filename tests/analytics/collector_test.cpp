@@ -165,6 +165,13 @@ TEST_F(CollectorTest, TakesABeaconsKeyFromItsBodyAndLetsOnlyAllowedPagesIn) {
   EXPECT_EQ(allowed->status, 204);
   EXPECT_EQ(allowed->get_header_value("Access-Control-Allow-Origin"), "https://game.example.org");
   EXPECT_NE(allowed->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+  const httplib::Headers fromPage = {{"Origin", "https://game.example.org"},
+                                     {"Authorization", "Bearer " + std::string(kKey)}};
+  const auto posted = client.Post("/v1/events", fromPage, batch({event("page-1", "Level: 0")}), "application/json");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 200);
+  EXPECT_EQ(posted->get_header_value("Access-Control-Expose-Headers"), "Retry-After")
+      << "the page may read how long to wait";
   const auto refused = preflight("https://elsewhere.example.org");
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 403);

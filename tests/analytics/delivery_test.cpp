@@ -1,22 +1,31 @@
 // The game's reports reaching the collector through its real delivery: five levels played by the
-// autopilot, then the same under faults (games and collectors killed at random moments, the
-// collector's port refusing, the database restarting), after which every event that any log held
-// is in the table exactly once and the logs are compacted.
+// autopilot, the report the window app logs just before it quits, a collector's Retry-After, and
+// faults (games and collectors killed at random moments, the collector's port refusing, the
+// database restarting), after which every event that any log held is in the table exactly once
+// and the logs are compacted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <array>
+#include <cmath>
 #include <cstdio>
-#include <memory>
-#include <thread>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/http/http_transport.h"
 #include "servers.h"
+#include "ui/event_delivery.h"
 #include "ui/event_log.h"
 #include "ui/event_outbox.h"
 
@@ -165,11 +174,117 @@ TEST(Delivery, TheBrowserDeliversLevelOnesReportAndSendsItWhenLeft) {
   EXPECT_EQ(pg.query(reports), both) << slurp(out) << collector.errors();
 }
 
-// Fault injection, bounded in kills and in time. The faults are paced by the games' progress,
-// not by the clock: a slow machine makes the test slower, never weaker.
+TEST(Delivery, ACollectorWithoutItsDatabaseIsSentAgainWhenItSays) {
+  TempFolder folder;
+  auto pg = std::make_unique<Postgres>(folder.path);
+  Collector collector(pg->url(), folder.path);
+  pg.reset();  // the database stops: the collector answers 503, saying when to come back
+  const std::string body =
+      R"({"events": [{"id": "run-1", "status": "Complete", "text": "Level: 0", "time": 1798070400000}]})";
+  const platform::HttpResponse r = platform::makeHttpTransport()->postJson(collector.url(), "/v1/events", kKey, body);
+  EXPECT_EQ(r.status, 503) << r.body << r.error;
+  EXPECT_EQ(r.retryAfter, "5");
+  std::mt19937_64 random(1);
+  EXPECT_EQ(ui::retryDelay(r, 6, ui::DeliveryTiming{}, random, std::chrono::system_clock::now()), 5s)
+      << "the collector's word, not the sixth back-off's 16 to 32 s";
+}
+
+// The window app's --report lines as they come: each wait looks at the lines after the last found.
+class Reports {
+ public:
+  Reports(std::string file, Process& app) : file_(std::move(file)), app_(app) {}
+  // The first new state that `test` accepts, waiting up to `patience` (only so that a stuck app
+  // ends the test); nothing when the app ended or the wait did.
+  std::optional<nlohmann::json> until(const std::function<bool(const nlohmann::json&)>& test,
+                                      std::chrono::seconds patience) {
+    const Clock::time_point end = Clock::now() + patience;
+    for (;;) {
+      std::istringstream lines(slurp(file_));
+      size_t n = 0;
+      for (std::string line; std::getline(lines, line) && lines.good(); ++n) {
+        if (n < seen_ || line.empty() || line[0] != '{') continue;
+        seen_ = n + 1;
+        const nlohmann::json state = nlohmann::json::parse(line, nullptr, false);
+        if (state.is_object() && test(state)) return state;
+      }
+      if (!app_.running() || Clock::now() > end) return std::nullopt;
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+
+ private:
+  std::string file_;
+  Process& app_;
+  size_t seen_ = 0;
+};
+
+TEST(Delivery, TheWindowAppDeliversWhatItLoggedJustBeforeItQuit) {
+#ifndef PHALANX_APP
+  GTEST_SKIP() << "the window app is not built (no window packages)";
+#else
+  TempFolder folder;
+  Postgres pg(folder.path);
+  Collector collector(pg.url(), folder.path);
+  VirtualScreen screen(folder.path);
+  const std::string data = folder.path + "/player", reportFile = folder.path + "/report.jsonl";
+  std::map<std::string, std::string> env = gameEnv(data, collector.url());
+  env["DISPLAY"] = screen.display();
+  env["ASAN_OPTIONS"] = "detect_leaks=0";  // the GL driver's own allocations at exit
+  Process app({PHALANX_APP, "--level", "1", "--bot", "--report", "--speed", "16"}, env, reportFile,
+              folder.path + "/app.err");
+  auto xdotool = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    std::string out;
+    return runCommand(args, &out, {{"DISPLAY", screen.display()}}) == 0 ? out : std::string();
+  };
+  Reports reports(reportFile, app);
+  ASSERT_TRUE(reports.until([](const nlohmann::json& s) { return s["level"] == 1; }, 120s))
+      << slurp(folder.path + "/app.err");
+  std::string window;
+  for (int i = 0; i < 100 && window.empty(); ++i) {
+    window = xdotool({"search", "--onlyvisible", "--name", "^Phalanx$"});
+    if (window.empty()) std::this_thread::sleep_for(100ms);
+  }
+  window = window.substr(0, window.find('\n'));
+  ASSERT_FALSE(window.empty()) << "the window never showed";
+  // The pointer over the window (no window manager runs to give it the keys), then the key.
+  auto key = [&](const std::string& name) {
+    xdotool({"mousemove", "--window", window, "20", "20"});
+    xdotool({"key", name});
+  };
+  key("Right");
+  ASSERT_TRUE(reports.until([](const nlohmann::json& s) { return s["running"] == true; }, 60s)) << "the key started it";
+  const std::optional<nlohmann::json> done =
+      reports.until([](const nlohmann::json& s) { return !s["panel"].is_null(); }, 300s);
+  ASSERT_TRUE(done && (*done)["panel"] == "complete") << (done ? done->dump() : slurp(folder.path + "/app.err"));
+  bool clicked = false;
+  for (const nlohmann::json& b : (*done)["buttons"])
+    if (b["name"].get<std::string>().find("Next") != std::string::npos) {
+      const auto centre = [&](const char* at, const char* size) {
+        return std::to_string(std::lround(b[at].get<double>() + b[size].get<double>() / 2));
+      };
+      xdotool({"mousemove", "--window", window, centre("x", "width"), centre("y", "height")});
+      xdotool({"click", "1"});
+      clicked = true;
+    }
+  ASSERT_TRUE(clicked) << "the panel shows a Next button: " << done->dump();
+  // Next reported level 1 and loaded level 2; the player quits at once.
+  ASSERT_TRUE(reports.until([](const nlohmann::json& s) { return s["level"] == 2; }, 60s));
+  key("Escape");
+  EXPECT_EQ(app.wait(60s), 0) << slurp(folder.path + "/app.err");
+
+  // Already there when the app has gone: nothing waits for a next start.
+  EXPECT_EQ(pg.query("SELECT status, text FROM progress_events"),
+            (std::vector<std::vector<std::string>>{{"Complete", "Level: 0"}}))
+      << slurp(folder.path + "/app.err") << collector.errors();
+  expectCompacted(data + "/phalanx/events.log");
+#endif
+}
+
+// Fault injection, bounded in kills. The faults are paced by the games' progress, not by the
+// clock: a slow machine makes the test slower, never weaker (nor failed).
 struct FaultPlan {
-  int kills = 100;                   // game and collector kills together, at least
-  std::chrono::seconds budget{240};  // the faults stop here even short of the kills
+  int kills = 100;                   // game and collector kills together
   std::chrono::seconds stall{60};    // no new event in any log for this long: the games are stuck
   int players = 3;                   // data folders; up to two games at once in each
   int databaseRestarts = 2;          // spread over the kills
@@ -209,8 +324,7 @@ TEST(Delivery, EveryLoggedEventIsStoredOnceAfterFaults) {
     if (!collector && Clock::now() >= collectorBackAt) collector = std::make_unique<Collector>(pg.url(), folder.path, port);
     look();
   };
-  const Clock::time_point start = Clock::now();
-  while (gameKills + collectorKills < plan.kills && Clock::now() - start < plan.budget) {
+  while (gameKills + collectorKills < plan.kills) {
     // Each fault cuts into new work: some game has logged an event since the last one.
     const size_t before = seen.size();
     const Clock::time_point stallEnd = Clock::now() + plan.stall;
@@ -240,14 +354,9 @@ TEST(Delivery, EveryLoggedEventIsStoredOnceAfterFaults) {
       ++restarts;
     }
   }
-  EXPECT_GE(gameKills + collectorKills, plan.kills) << "within " << plan.budget.count() << " s";
   EXPECT_GT(gameKills, 0);
   EXPECT_GT(collectorKills, 0);
   EXPECT_EQ(restarts, plan.databaseRestarts) << "the database restarted while games and collectors ran";
-  while (restarts < plan.databaseRestarts) {
-    pg.restart();
-    ++restarts;
-  }
   for (auto& pair : games)
     for (Process& g : pair)
       if (g.running()) {
@@ -258,13 +367,16 @@ TEST(Delivery, EveryLoggedEventIsStoredOnceAfterFaults) {
   look();
   if (!collector) collector = std::make_unique<Collector>(pg.url(), folder.path, port);
 
-  // One more quiet game per player sends what is left.
-  for (int p = 0; p < plan.players; ++p) {
+  // Quiet games send what is left: one per player, and another while its log still holds events
+  // (a game waits a bounded time for its delivery, which a busy machine may outlast).
+  for (size_t p = 0; p < logs.size(); ++p) {
     const std::string data = folder.path + "/player" + std::to_string(p);
-    Process last(play("1", kShortBuild), gameEnv(data, url), "", data + "/last.err");
-    EXPECT_EQ(last.wait(120s), 0) << slurp(data + "/last.err");
+    for (int game = 0; game < 3 && (game == 0 || !ui::readEventLog(logs[p]).events.empty()); ++game) {
+      Process last(play("1", kShortBuild), gameEnv(data, url), "", data + "/last.err");
+      EXPECT_EQ(last.wait(300s), 0) << slurp(data + "/last.err");
+      look();
+    }
   }
-  look();
 
   const std::map<std::string, int> stored = storedIds(pg);
   std::vector<std::string> missing;

@@ -75,17 +75,6 @@ void giveToServerUser(const std::string& path) {
 
 }  // namespace
 
-TempFolder::TempFolder() {
-  char pattern[] = "/tmp/phalanx-analytics-XXXXXX";
-  if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-  path = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  fs::remove_all(path, ec);
-}
-
 Process::Process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                  const std::string& outFile, const std::string& errFile) {
   std::vector<std::string> envStrings;
@@ -160,10 +149,11 @@ int Process::wait(std::chrono::milliseconds timeout) {
   return status_;
 }
 
-int runCommand(const std::vector<std::string>& argv, std::string* out) {
+int runCommand(const std::vector<std::string>& argv, std::string* out,
+               const std::map<std::string, std::string>& env) {
   TempFolder scratch;
   const std::string file = scratch.path + "/out";
-  Process p(argv, {}, file, file);
+  Process p(argv, env, file, file);
   const int status = p.wait(120s);
   if (out) *out = slurp(file);
   return status;
@@ -258,6 +248,26 @@ Collector::Collector(const std::string& db, const std::string& folder, int port,
 }
 
 std::string Collector::errors() const { return slurp(errFile_); }
+
+VirtualScreen::VirtualScreen(const std::string& folder) {
+  const std::string displayFile = folder + "/xvfb-display";
+  server_ = Process({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x1024x24", "-nolisten", "tcp"}, {}, displayFile);
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  for (;;) {
+    const std::string number = slurp(displayFile);
+    if (!number.empty() && number.back() == '\n') {
+      display_ = ":" + number.substr(0, number.size() - 1);
+      return;
+    }
+    if (!server_.running() || std::chrono::steady_clock::now() > end) throw std::runtime_error("Xvfb did not start");
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+VirtualScreen::~VirtualScreen() {
+  server_.kill(SIGTERM);
+  server_.wait(10s);
+}
 
 Certificate::Certificate(const std::string& folder, const std::string& name, const std::string& host)
     : pem(folder + "/" + name + ".pem"), key(folder + "/" + name + ".key") {

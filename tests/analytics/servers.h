@@ -12,15 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace analytics_test {
 
-// A folder under /tmp, removed with everything in it at the end.
+// A folder of the test's own under the system's temporary folder, removed at the end.
 struct TempFolder {
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string path;
+  testing_support::TempFolder folder{"phalanx-analytics"};
+  const std::string path = folder.path().string();
 };
 
 // A child process; killed (SIGKILL) and reaped at the end if still running.
@@ -46,8 +45,10 @@ class Process {
   int status_ = -1;
 };
 
-// Runs a command to its end: its exit status, and its standard output in `out`.
-int runCommand(const std::vector<std::string>& argv, std::string* out = nullptr);
+// Runs a command to its end (with the environment plus `env`): its exit status, and its standard
+// output and error in `out`.
+int runCommand(const std::vector<std::string>& argv, std::string* out = nullptr,
+               const std::map<std::string, std::string>& env = {});
 
 // A port on 127.0.0.1 that was free a moment ago.
 int freePort();
@@ -82,6 +83,20 @@ class Collector {
   Process process_;
   std::string errFile_;
   int port_ = 0;
+};
+
+// A virtual X screen of the test's own (Xvfb on a display number it picks), for the window app.
+class VirtualScreen {
+ public:
+  explicit VirtualScreen(const std::string& folder);
+  ~VirtualScreen();  // ends the server, which then removes its socket and lock file
+  VirtualScreen(const VirtualScreen&) = delete;
+  VirtualScreen& operator=(const VirtualScreen&) = delete;
+  const std::string& display() const { return display_; }  // ":N", for DISPLAY
+
+ private:
+  Process server_;
+  std::string display_;
 };
 
 // A self-signed certificate for `host` made with openssl: FOLDER/NAME.pem and its key NAME.key.

@@ -9,7 +9,6 @@
 #include <set>
 #include <typeindex>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "platform/registry.h"
 #include "platform/scene_loader.h"
 #include "platform/ui.h"
+#include "support/temp_folder.h"
 #include "ui/level_choice.h"
 #include "ui/manager.h"
 #include "ui/next_level.h"
@@ -116,9 +116,8 @@ TEST_F(LevelFiles, BrokenCopiesOfLevelOneAreRefused) {
   };
   std::ifstream in(kLevels / "level1.json");
   const json good = json::parse(in);
-  const fs::path dir = fs::temp_directory_path() / ("phalanx_broken_levels_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const testing_support::TempFolder temp("phalanx-broken-levels");
+  const fs::path& dir = temp.path();
   fs::copy(kLevels / "templates", dir / "templates", fs::copy_options::recursive);
   for (const Breakage& b : table) {
     json level = good;
@@ -131,7 +130,6 @@ TEST_F(LevelFiles, BrokenCopiesOfLevelOneAreRefused) {
     const std::string problems = problemsOf(file);
     EXPECT_NE(problems.find(b.message), std::string::npos) << b.what << "; the loader said:\n" << problems;
   }
-  fs::remove_all(dir);
 }
 
 // Loads the build's level `index` as the apps do when the game starts, and runs its first frame.

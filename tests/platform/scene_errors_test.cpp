@@ -12,6 +12,7 @@
 #include "platform/assets.h"
 #include "platform/scene_loader.h"
 #include "platform/scene_test_types.h"
+#include "support/temp_folder.h"
 
 using namespace platform;
 using namespace scene_test;
@@ -281,15 +282,12 @@ class SceneFilesTest : public SceneErrorsTest {
  protected:
   void SetUp() override {
     SceneErrorsTest::SetUp();
-    dir = std::filesystem::temp_directory_path() / ("phalanx-scene-files-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "sub");
     ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);
     std::filesystem::create_symlink("loop.json", dir / "loop.json");
     std::filesystem::create_symlink("/etc/hostname", dir / "outside.json");
     write("palette.json", R"({"format": 1, "materials": {"steel": {"color": "#C8CCD4"}}})");
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
   void write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name) << text;
   }
@@ -298,7 +296,8 @@ class SceneFilesTest : public SceneErrorsTest {
     EXPECT_FALSE(SceneLoader(engine).loadFile(path, errors)) << path;
     return errors;
   }
-  std::filesystem::path dir;
+  testing_support::TempFolder temp{"phalanx-scene-files"};
+  const std::filesystem::path dir = temp.path();
 };
 
 TEST_F(SceneFilesTest, UnreadableScenesAreRefusedWithTheReason) {

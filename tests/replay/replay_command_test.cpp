@@ -1,16 +1,14 @@
 // phalanx-sim replay on broken copies of the kept level 1 replay: each is refused (2) with its
 // message, or found to differ (1) at the frame that was changed; the intact copy replays (0).
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <sstream>
 
 #include "game/register_types.h"
 #include "replay/replay_file.h"
 #include "replay/replay_folder.h"
+#include "support/temp_folder.h"
 #include "tools/replay_command.h"
 
 namespace {
@@ -64,20 +62,18 @@ class ReplayCommand : public ::testing::Test {
  protected:
   void SetUp() override { game::registerAllTypes(); }
   int run(const std::string& bytes, const std::vector<std::string>& extra) {
-    // One file per process: ctest runs these cases side by side, and other checkouts run them too.
-    const std::string file = (std::filesystem::temp_directory_path() /
-                              ("phalanx-replay-command-test-" + std::to_string(::getpid()) + ".replay"))
-                                 .string();
+    // In a folder of this case's own: a file another run could write between our writing and
+    // reading it would be replayed in its place.
+    const std::string file = folder.file("case.replay");
     std::string error;
     EXPECT_TRUE(replay::writeFile(file, bytes, error)) << error;
     std::vector<std::string> args{file, "--build", kBuild};
     args.insert(args.end(), extra.begin(), extra.end());
     out.str("");
     err.str("");
-    const int status = tools::replayCommand(args, out, err);
-    std::filesystem::remove(file);
-    return status;
+    return tools::replayCommand(args, out, err);
   }
+  testing_support::TempFolder folder{"phalanx-replay-command"};
   std::ostringstream out, err;
 };
 

@@ -1,30 +1,24 @@
 // The folder of recent runs: each run's file named by date, level and outcome, rewritten while the
 // run lasts, and only the newest kept.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "replay/replay_folder.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 struct Folder : ::testing::Test {
-  void SetUp() override {
-    // One folder per process: ctest runs these cases side by side, and other checkouts run them too.
-    dir = fs::temp_directory_path() / ("phalanx-replay-folder-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
   std::vector<std::string> names(const replay::ReplayFolder& f) {
     std::vector<std::string> out;
     for (const std::string& p : f.files()) out.push_back(fs::path(p).filename().string());
     return out;
   }
-  fs::path dir;
+  testing_support::TempFolder temp{"phalanx-replay-folder"};
+  const fs::path dir = temp.path() / "replays";  // the replay folder makes it
 };
 
 replay::Header run(const std::string& when, int level, long long startFrame) {

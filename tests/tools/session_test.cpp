@@ -6,11 +6,11 @@
 #include <sstream>
 
 #include "game/register_types.h"
+#include "support/temp_folder.h"
 #include "test_components.h"
 #include "tools/runner.h"
 
 using namespace tools;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -19,14 +19,10 @@ class SessionTest : public ::testing::Test {
   void SetUp() override {
     testing_support::registerTestTypes();
     game::registerAllTypes();
-    dir = fs::temp_directory_path() / ("phalanx-session-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                       "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
   }
-  void TearDown() override { fs::remove_all(dir); }
   std::string write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name) << text;
-    return (dir / name).string();
+    std::ofstream(folder.path() / name) << text;
+    return folder.file(name);
   }
   int run(const std::string& file, std::optional<uint64_t> seed = std::nullopt) {
     std::ostringstream o, e;
@@ -35,7 +31,7 @@ class SessionTest : public ::testing::Test {
     err = e.str();
     return status;
   }
-  fs::path dir;
+  testing_support::TempFolder folder{"phalanx-session"};
   std::string out, err;
 };
 

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/temp_folder.h"
 #include "ui/event_delivery.h"
 #include "ui/event_log.h"
 #include "ui/event_log_analytics.h"
@@ -44,6 +45,7 @@ class ScriptedCollector : public platform::HttpTransport {
     std::deque<HttpResponse> script;  // a status of -1 means: answer 200 with the batch's ids
     std::vector<nlohmann::json> bodies;
     std::vector<std::string> keys, paths;
+    std::vector<std::chrono::steady_clock::time_point> times;  // when each request came
     bool hold = false;  // blocks every request until released
     std::condition_variable released;
   };
@@ -56,7 +58,8 @@ class ScriptedCollector : public platform::HttpTransport {
     s_->bodies.push_back(nlohmann::json::parse(body));
     s_->keys.push_back(key);
     s_->paths.push_back(origin + path);
-    HttpResponse r{-1, "", ""};
+    s_->times.push_back(std::chrono::steady_clock::now());
+    HttpResponse r{-1, "", "", ""};
     if (!s_->script.empty()) {
       r = s_->script.front();
       s_->script.pop_front();
@@ -64,7 +67,7 @@ class ScriptedCollector : public platform::HttpTransport {
     if (r.status != -1) return r;
     nlohmann::json ids = nlohmann::json::array();
     for (const auto& e : s_->bodies.back()["events"]) ids.push_back(e["id"]);
-    return {200, nlohmann::json{{"accepted", ids}}.dump(), ""};
+    return {200, nlohmann::json{{"accepted", ids}}.dump(), "", ""};
   }
 
  private:
@@ -76,13 +79,9 @@ constexpr ui::DeliveryTiming kFast{20ms, 5ms, 40ms, 10ms};
 class Delivery : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/phalanx-delivery-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
-    log = (dir / "phalanx" / "events.log").string();
+    log = temp.file("phalanx/events.log");
     shared = std::make_shared<ScriptedCollector::Shared>();
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   std::unique_ptr<ui::EventDelivery> deliver(ui::DeliveryTiming timing = kFast) {
     return std::make_unique<ui::EventDelivery>(log, ui::AnalyticsSettings{"http://127.0.0.1:9/base", "the-key"},
@@ -99,7 +98,7 @@ class Delivery : public ::testing::Test {
     return sizes;
   }
 
-  fs::path dir;
+  testing_support::TempFolder temp{"phalanx-delivery"};
   std::string log;
   std::shared_ptr<ScriptedCollector::Shared> shared;
 };
@@ -153,20 +152,30 @@ TEST_F(Delivery, ALoneEventWaitsForCompanyAtMostTheBatchDelay) {
 
 TEST_F(Delivery, RetriesWhatIsNotAcknowledgedAndNeverResendsWhatIs) {
   report(3);
-  shared->script = {{0, "", "Connection refused"}, {503, "{\"error\": \"down\"}", ""}, {429, "", ""}, {408, "", ""},
-                    {200, "not json", ""},
+  shared->script = {{0, "", "Connection refused", ""}, {503, "{\"error\": \"down\"}", "", ""}, {429, "", "", ""},
+                    {408, "", "", ""}, {200, "not json", "", ""},
                     // holds only the first two: the third is sent again
-                    {-2, "", ""}};
+                    {-2, "", "", ""}};
   {
     ui::EventOutbox outbox(log);
     outbox.refresh();
     const std::vector<std::string> ids = outbox.nextBatch().ids();
-    shared->script.back() = {200, nlohmann::json{{"accepted", {ids[0], ids[1], "not-ours-1"}}}.dump(), ""};
+    shared->script.back() = {200, nlohmann::json{{"accepted", {ids[0], ids[1], "not-ours-1"}}}.dump(), "", ""};
   }
   auto delivery = deliver();
   ASSERT_TRUE(delivery->drain(10s));
   EXPECT_EQ(batchSizes(), (std::vector<size_t>{3, 3, 3, 3, 3, 3, 1}));
   EXPECT_EQ(shared->bodies[6]["events"][0], shared->bodies[0]["events"][2]);
+}
+
+TEST_F(Delivery, SendsAgainNoSoonerThanA503sRetryAfterAsks) {
+  report(1);
+  shared->script = {{503, "{\"error\": \"busy\"}", "", "1"}};
+  auto delivery = deliver({20ms, 5ms, 5s, 10ms});  // unheeded, the answer would be retried 5 ms later
+  ASSERT_TRUE(delivery->drain(30s));
+  std::lock_guard<std::mutex> lock(shared->mutex);
+  ASSERT_EQ(shared->times.size(), 2u);
+  EXPECT_GE(shared->times[1] - shared->times[0], 1s) << "sent again before the collector asked";
 }
 
 TEST_F(Delivery, AcknowledgedIdsSurviveACrashBeforeCompaction) {
@@ -188,7 +197,7 @@ TEST_F(Delivery, AcknowledgedIdsSurviveACrashBeforeCompaction) {
 
 TEST_F(Delivery, SetsAsideWhatTheCollectorRefusesForGood) {
   report(2);
-  shared->script = {{400, "{\"error\": \"event 0: \\\"time\\\" is wrong\"}", ""}};
+  shared->script = {{400, "{\"error\": \"event 0: \\\"time\\\" is wrong\"}", "", ""}};
   auto delivery = deliver();
   ASSERT_TRUE(delivery->drain(10s));
   EXPECT_EQ(batchSizes(), std::vector<size_t>{2}) << "refused once, not retried";
@@ -256,7 +265,7 @@ TEST(DeliveryRules, JudgesTheCollectorsAnswers) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> acknowledged;
-    EXPECT_EQ(ui::judgeResponse({c.status, c.body, ""}, acknowledged), c.verdict) << c.status << " " << c.body;
+    EXPECT_EQ(ui::judgeResponse({c.status, c.body, "", ""}, acknowledged), c.verdict) << c.status << " " << c.body;
     if (c.verdict == ui::DeliveryVerdict::delivered) {
       EXPECT_EQ(acknowledged, (std::vector<std::string>{"a-1", "a-2"}));
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "support/temp_folder.h"
 #include "ui/event_delivery.h"
 #include "ui/event_log.h"
 #include "ui/event_log_analytics.h"
@@ -45,14 +46,6 @@ std::vector<std::string> texts(const ui::EventLogContents& c) {
 
 class EventLog : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/phalanx-eventlog-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
-    log = dir / "data" / "phalanx" / "events.log";
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // Three levels reported by one client, as a run of the game would.
   void reportThree() {
     EventLogAnalytics client(log.string());
@@ -61,7 +54,9 @@ class EventLog : public ::testing::Test {
       client.sendProgressionEvent(ProgressionStatus::Complete, "Level: " + std::to_string(level));
   }
 
-  fs::path dir, log;
+  testing_support::TempFolder temp{"phalanx-eventlog"};
+  const fs::path dir = temp.path();
+  const fs::path log = dir / "data" / "phalanx" / "events.log";
 };
 
 TEST_F(EventLog, EachEventIsOnDiskWhenTheSendReturns) {

@@ -5,7 +5,7 @@
 // run recorded natively plays back in the page to the same final hash.
 // Usage: node replay.mjs SITE_FOLDER PHALANX_SIM BUILD_JSON
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { serve } from '../../scripts/serve-web.mjs';
@@ -127,5 +127,6 @@ try {
 } finally {
   await browser.close();
   server.close();
+  rmSync(work, { recursive: true, force: true });
 }
 finish('web replays');

@@ -32,6 +32,7 @@ class HttplibTransport : public HttpTransport {
     }
     out.status = result->status;
     out.body = result->body;
+    out.retryAfter = result->get_header_value("Retry-After");
     return out;
   }
 };

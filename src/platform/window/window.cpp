@@ -177,6 +177,9 @@ void Window::pointerPosition(double& wx, double& wy) const { glfwGetCursorPos(wi
 
 void Window::swapBuffers() { glfwSwapBuffers(window_); }
 bool Window::shouldClose() const { return glfwWindowShouldClose(window_); }
+void Window::hide() {
+  if (window_) glfwHideWindow(window_);
+}
 #ifndef __EMSCRIPTEN__
 int Window::pixelWidth() const {
   int w = 0, h = 0;

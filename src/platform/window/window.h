@@ -33,6 +33,8 @@ class Window {
   void pollEvents(Input& input);
   void swapBuffers();
   bool shouldClose() const;
+  // Off the screen, though still open: for the work an app does after its last frame.
+  void hide();
   // Drawable size in pixels (differs from the window size on high-density screens).
   int pixelWidth() const;
   int pixelHeight() const;
