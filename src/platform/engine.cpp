@@ -15,8 +15,9 @@ namespace {
 Engine* g_engine = nullptr;
 
 struct StaticField {
-  std::function<std::function<void()>()> save;
-  std::function<void()> reset;
+  void* field;
+  std::unique_ptr<SavedStaticValue> (*save)(void* field);
+  void (*reset)(void* field);
   bool onLevelLoad;
 };
 std::vector<StaticField>& staticFields() {
@@ -25,14 +26,14 @@ std::vector<StaticField>& staticFields() {
 }
 }  // namespace
 
-void registerStaticField(std::function<std::function<void()>()> save, std::function<void()> reset,
+void registerStaticField(void* field, std::unique_ptr<SavedStaticValue> (*save)(void* field), void (*reset)(void* field),
                          bool onLevelLoad) {
-  staticFields().push_back({std::move(save), std::move(reset), onLevelLoad});
+  staticFields().push_back({field, save, reset, onLevelLoad});
 }
 
 void runStaticResets(bool levelLoad) {
   for (auto& f : staticFields())
-    if (!levelLoad || f.onLevelLoad) f.reset();
+    if (!levelLoad || f.onLevelLoad) f.reset(f.field);
 }
 
 Engine::Engine() {
@@ -40,7 +41,7 @@ Engine::Engine() {
   ObjectTable::setCurrent(&table_);
   previousEngine_ = g_engine;
   g_engine = this;
-  for (auto& f : staticFields()) savedStatics_.push_back(f.save());
+  for (auto& f : staticFields()) savedStatics_.push_back(f.save(f.field));
   runStaticResets(false);
 }
 
@@ -58,7 +59,7 @@ Engine::~Engine() {
   serviceBySlot_.clear();  // in case a service asked for another while going
   // The engine before this one gets its class fields back (fields registered meanwhile reset).
   runStaticResets(false);
-  for (auto& restore : savedStatics_) restore();
+  for (auto& saved : savedStatics_) saved->restore();
   g_engine = previousEngine_;
   ObjectTable::setCurrent(previousTable_ == &table_ ? nullptr : previousTable_);
 }

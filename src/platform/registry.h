@@ -649,15 +649,6 @@ class TypeRegistry {
 
 TypeRegistry& registry();
 
-namespace detail {
-// Saves, puts back and resets a class field of type M for each engine (registerStaticField).
-template <class M>
-void registerStaticValue(M* ptr, bool resetOnLevelLoad) {
-  registerStaticField([ptr]() -> std::function<void()> { return [ptr, saved = *ptr] { *ptr = saved; }; },
-                      [ptr] { *ptr = M{}; }, resetOnLevelLoad);
-}
-}  // namespace detail
-
 template <class C>
 template <class M>
 TypeBuilder<C>& TypeBuilder<C>::staticField(const char* name, M* ptr, bool resetOnLevelLoad) {
@@ -665,7 +656,7 @@ TypeBuilder<C>& TypeBuilder<C>::staticField(const char* name, M* ptr, bool reset
   s.name = name;
   s.where_ = StoredCallable(ptr);
   s.get_ = [](const StoredCallable& where) { return ValueTraits<M>::toValue(*where.as<M*>()); };
-  detail::registerStaticValue(ptr, resetOnLevelLoad);
+  registerStaticField(ptr, resetOnLevelLoad);
   return *this;
 }
 
