@@ -102,6 +102,20 @@ int EventStore::schemaVersion() {
 }
 
 StoreResult EventStore::store(const std::vector<Event>& events) {
+  // A connection made before the database restarted breaks on its first use, though the database
+  // is back: one more try on a fresh connection, rather than sending the game away for a fault
+  // already over. (A batch may be stored twice over: each event is kept once.)
+  const auto kept = connections.find(this);
+  const bool hadConnection = kept != connections.end() && kept->second;
+  try {
+    return storeOnce(events);
+  } catch (const DatabaseUnavailable&) {
+    if (!hadConnection) throw;
+  }
+  return storeOnce(events);
+}
+
+StoreResult EventStore::storeOnce(const std::vector<Event>& events) {
   return guarded(*this, [&] {
     StoreResult result;
     pqxx::work w(connection());

@@ -45,6 +45,7 @@ class EventStore {
   void dropConnection();
 
  private:
+  StoreResult storeOnce(const std::vector<Event>& events);
   std::string url_;
 };
 

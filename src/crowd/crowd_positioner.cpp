@@ -120,16 +120,21 @@ feature_gate::ITargetMovement* CrowdPositioner::GetTargetMovement() {
 }
 
 void CrowdPositioner::PutTextOnCenterOfMass() {
-  // The mean is over the army's count; with nobody in play there is no centre to stand over.
+  // The mean is over the soldiers summed: the army's count can be lower than that (a carried
+  // ram's end trigger counts its carriers off while they still walk to the ram), and dividing by
+  // the count then flung the label hundreds of units down the track.
   if (!canvasText || currentActiveChildren <= 0) return;
   float sumX = 0, sumZ = 0;
+  int summed = 0;
   for (const auto& f : flock) {
     if (!f || !f->gameObject().activeSelf()) continue;
     const Vector3 p = f->transform().position();
     sumX += p.x;
     sumZ += p.z;
+    ++summed;
   }
-  const float n = static_cast<float>(currentActiveChildren);
+  if (summed == 0) return;
+  const float n = static_cast<float>(summed);
   const Vector3 label = canvasText->position();
   canvasText->setPosition(Vector3(sumX / n, label.y, sumZ / n));
 }

@@ -45,6 +45,7 @@ class TargetMovement : public platform::Component, public feature_gate::ITargetM
   platform::Quaternion defaulfCameraRotation;
 
   static constexpr float kFightDistance = 20.0f;
+  static constexpr float kFramingMargin = 6.0f;  // degrees kept free at the picture's edges
   static constexpr float kSameLane = 3.0f;
 
   bool IsUsingEquippingVersionOfGame() override { return isUsingEquippingVersionOfGame; }
@@ -76,7 +77,6 @@ class TargetMovement : public platform::Component, public feature_gate::ITargetM
   void holdForFight(float dt);
 
   static constexpr float kCameraEase = 2.0f;      // share of the way per second
-  static constexpr float kFramingMargin = 6.0f;   // degrees kept free at the picture's edges
   platform::Vector3 cameraHome_;    // the follow camera's local position at set-up
   platform::Vector3 cameraOffset_;  // the follow camera's local position, eased to while set
   bool cameraOffsetSet_ = false;

@@ -6,6 +6,7 @@
 #include "finale/carried_ram/end_level.h"
 #include "finale/carried_ram/ram_run_end.h"
 #include "finale/carried_ram/unit_ariete_controller.h"
+#include "finale/count_follows_army.h"
 #include "finale/player_movers.h"
 #include "finale/ram_against_walls/go_to_ariete.h"
 #include "finale/ram_against_walls/move_obj.h"
@@ -98,6 +99,7 @@ void registerSectionRam() {
       .field("initZ", &G::initZ)
       .field("xDelta", &G::xDelta)
       .field("zDelta", &G::zDelta)
+      .field("rankSpacing", &G::rankSpacing)
       .field("arieteParent", &G::arieteParent).required()
       .field("arieteSectionPrefab", &G::arieteSectionPrefab).required()
       .field("arieteSectionsList", &G::arieteSectionsList)
@@ -186,6 +188,7 @@ void registerFinaleTypes() {
   static bool done = false;
   if (done) return;
   done = true;
+  platform::registry().add<CountFollowsArmy>("CountFollowsArmy").field("army", &CountFollowsArmy::army);
   registerCarriedRam();
   registerSectionRam();
   registerTower();

@@ -87,6 +87,12 @@ float Camera::aspect() const {
   return screen.height > 0 ? screen.width / screen.height : 1.0f;
 }
 
+void setDrawnOffset(GameObject& soldier, const Vector3& offset) {
+  if (auto* body = soldier.getComponent<SkinnedMeshRenderer>()) body->drawnOffset = offset;
+  for (Transform* child : soldier.transform().children())
+    for (MeshRenderer* mesh : child->gameObject().getComponents<MeshRenderer>()) mesh->drawnOffset = offset;
+}
+
 Camera* Camera::main() {
   if (!Engine::hasCurrent()) return nullptr;
   Camera* found = nullptr;

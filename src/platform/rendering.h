@@ -33,6 +33,7 @@ class MeshRenderer : public Component {
   // A see-through material shows only while a soldier is at the object's box (a gate panel the
   // army runs through); otherwise the mesh is drawn solid. Drawing only.
   bool seeThroughWhilePassed = false;
+  Vector3 drawnOffset;  // as SkinnedMeshRenderer's: drawing only, not state
 };
 
 class SkinnedMeshRenderer : public Component {
@@ -40,7 +41,14 @@ class SkinnedMeshRenderer : public Component {
  public:
   std::string model = "soldier";  // a skinned mesh from the mesh table
   MaterialRef material;
+  // Drawn this far (world units) from the object's place, with its shadow: a formation drawn
+  // closer than its soldiers stand. Drawing only: not a field of the scene format, not state.
+  Vector3 drawnOffset;
 };
+
+// Moves where a soldier is drawn (its body and the meshes it holds, its direct children's) by
+// `offset`; see SkinnedMeshRenderer::drawnOffset.
+void setDrawnOffset(GameObject& soldier, const Vector3& offset);
 
 // 3D text in the world.
 class TextLabel : public Component {

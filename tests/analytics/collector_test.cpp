@@ -178,6 +178,18 @@ TEST_F(CollectorTest, TakesABeaconsKeyFromItsBodyAndLetsOnlyAllowedPagesIn) {
   EXPECT_EQ(refused->get_header_value("Access-Control-Allow-Origin"), "");
 }
 
+TEST_F(CollectorTest, StoresAtOnceWhenTheDatabaseIsBackAfterARestart) {
+  // Connections on many of the collector's threads, then the database restarts under them: each
+  // of those connections breaks on its next use, though the database serves again.
+  for (int i = 0; i < 30; ++i)
+    ASSERT_EQ(post(collector->port(), batch({event("before-" + std::to_string(i), "Level: 0")}), withKey()).status, 200);
+  pg->restart();
+  for (int i = 0; i < 30; ++i)
+    EXPECT_EQ(post(collector->port(), batch({event("after-" + std::to_string(i), "Level: 0")}), withKey()).status, 200)
+        << "batch " << i;
+  EXPECT_EQ(rows(), 60);
+}
+
 TEST_F(CollectorTest, TakesTheKeyOnlyFromTheEnvironmentOrAFile) {
   std::string out;
   EXPECT_EQ(runCommand({collectorPath(), "--db", pg->url(), "--listen", "127.0.0.1:0", "--key", kKey}, &out), 2);

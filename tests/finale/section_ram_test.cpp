@@ -2,6 +2,8 @@
 // breaking, the label's flash, the doors' swing, and the plain forward mover.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
 #include "finale/ram_against_walls/go_to_ariete.h"
@@ -9,7 +11,9 @@
 #include "finale/ram_against_walls/wall_end_level.h"
 #include "finale_fixture.h"
 #include "platform/effects.h"
+#include "platform/rendering.h"
 #include "platform/ui.h"
+#include "units/soldier.h"
 
 namespace finale_test {
 namespace {
@@ -113,6 +117,64 @@ TEST_P(ArmySize, DecidesRowsAndSections) {
 INSTANTIATE_TEST_SUITE_P(Armies, ArmySize,
                          ::testing::Values(ArmyCase{7, 0, 5}, ArmyCase{20, 2, 15}, ArmyCase{40, 5, 30},
                                            ArmyCase{60, 7, 30}));
+
+struct DrawnRanksCase {
+  int soldiers;
+  float middle;                // of the view: half way from the last row (or 0) to the front one
+  std::vector<float> lastRank;  // the partial rank's columns, left to right as filled
+};
+
+class DrawnRanks : public SectionRam, public ::testing::WithParamInterface<DrawnRanksCase> {};
+
+// The rows stand 20 apart along the ram; the soldiers are drawn closed up into ranks 2.5 apart
+// round the view's middle, the partial rank filled from the ram outwards, after closing up
+// over 0.6 s. Where they stand, and so the game, is untouched.
+TEST_P(DrawnRanks, TheArmyIsDrawnInRanksAndFiles) {
+  const DrawnRanksCase c = GetParam();
+  build(c.soldiers);
+  std::vector<GameObject*> soldiers = army_->getActiveChildren();
+  GameObject& sword = *soldiers[0]->getComponent<units::Soldier>()->SwordGOs.front();
+  auto& held = sword.addComponent<platform::MeshRenderer>();
+  enter(*ram_, army_->gameObject());
+  std::vector<Vector3> stands;
+  for (GameObject* s : soldiers) stands.push_back(s->getComponent<units::FlockBase>()->targetDifference);
+  auto drawnAt = [&](size_t k) {
+    return stands[k] + soldiers[k]->getComponent<platform::SkinnedMeshRenderer>()->drawnOffset;
+  };
+  frames(18);  // half way: the figures are on their way, none has jumped
+  const float fullRanks = static_cast<float>(c.soldiers / 8);
+  const float ranks = fullRanks + (c.lastRank.empty() ? 0.0f : 1.0f);
+  const float first = c.middle + 1.25f * (ranks - 1);
+  const float last = first - 2.5f * (ranks - 1);
+  const Vector3 halfway = soldiers.back()->getComponent<platform::SkinnedMeshRenderer>()->drawnOffset;
+  const float fullWay = last - stands.back().z;
+  EXPECT_GT(std::fabs(halfway.z), 0.2f * std::fabs(fullWay));
+  EXPECT_LT(std::fabs(halfway.z), 0.8f * std::fabs(fullWay));
+  frames(30);
+  for (size_t k = 0; k < soldiers.size(); ++k) {
+    const size_t rank = k / 8;
+    const bool partial = rank == static_cast<size_t>(fullRanks);
+    const float x = partial ? c.lastRank[k % 8]
+                            : std::vector<float>{-8, -6, -4, -2, 2, 4, 6, 8}[k % 8];
+    EXPECT_FLOAT_EQ(drawnAt(k).x, x) << k;
+    EXPECT_FLOAT_EQ(drawnAt(k).z, first - 2.5f * static_cast<float>(rank)) << k;
+    EXPECT_EQ(soldiers[k]->getComponent<units::FlockBase>()->targetDifference, stands[k]) << k;
+  }
+  EXPECT_EQ(held.drawnOffset, soldiers[0]->getComponent<platform::SkinnedMeshRenderer>()->drawnOffset);
+}
+
+INSTANTIATE_TEST_SUITE_P(Armies, DrawnRanks,
+                         ::testing::Values(DrawnRanksCase{8, 10, {}}, DrawnRanksCase{26, 0, {-2, 2}},
+                                           DrawnRanksCase{40, -20, {}},
+                                           DrawnRanksCase{63, -40, {-2, 2, -4, 4, -6, 6, -8}}));
+
+TEST_F(SectionRam, AnArmyTooSmallForARowIsDrawnWhereItStands) {
+  build(7);
+  enter(*ram_, army_->gameObject());
+  frames(40);
+  for (GameObject* s : army_->getActiveChildren())
+    EXPECT_EQ(s->getComponent<platform::SkinnedMeshRenderer>()->drawnOffset, Vector3());
+}
 
 TEST_F(SectionRam, TheArmyIsCentredSpedUpAndCarriesTheRam) {
   build(12);

@@ -12,6 +12,7 @@
 
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
+#include "finale/tower/camera_end_movement.h"
 #include "finale/tower/climb_tower.h"
 #include "game/register_types.h"
 #include "platform/analytics.h"
@@ -29,8 +30,9 @@ struct Shape {
   float width, height;
 };
 constexpr Shape kShapes[] = {{"9:21", 900, 2100}, {"9:16", 1080, 1920}, {"16:9", 1920, 1080}};
-constexpr Vector3 kTowerTop{-1.5f, 39.0f, 459.0f};
-constexpr long long kCameraRise = 90;  // frames
+// The tower's crenellations as drawn: the front of their top and its two sides.
+constexpr Vector3 kTowerTop[] = {{-1.5f, 60.8f, 449.0f}, {-11.9f, 60.8f, 459.0f}, {8.9f, 60.8f, 459.0f}};
+constexpr float kCountNearArmy = 8.0f;  // the count label from the army's middle, at most
 // Of the army's soldiers, at least this share must be on the picture: a few run ahead into a
 // fight or fall off the track's edge, and the carried ram's far end passes under the camera for a
 // moment on a landscape screen.
@@ -53,7 +55,7 @@ TEST_P(Framing, TheArmyAndWhatItMeetsStayInViewOnEveryScreenShape) {
   options.build = (fs::path(PHALANX_TEST_DATA) / ".." / "levels" / "build.json").string();
   const platform::ScreenSize saved = engine.screen();
   std::vector<std::string> misses;
-  long long frame = 0, climbFrom = -1;
+  long long frame = 0;
   options.afterFrame = [&](const platform::Engine&) {
     if (++frame % 10 != 0 || misses.size() >= 12) return;
     if (engine.time().timeScale == 0) return;  // waiting for the first touch, or a panel shows
@@ -69,17 +71,22 @@ TEST_P(Framing, TheArmyAndWhatItMeetsStayInViewOnEveryScreenShape) {
     if (soldiers.empty()) return;
     for (const Vector3& p : soldiers) middle += p / static_cast<float>(soldiers.size());
     std::vector<std::pair<const char*, Vector3>> points = {{"the army's middle", middle}};
-    // The count while it stands over its soldiers (once the carried ram has taken them, the label
-    // is left to run on down the track by itself, far out of sight).
-    if (army->canvasText && army->canvasText->gameObject().activeInHierarchy() &&
-        Vector3::distance(army->canvasText->position(), middle) < 40.0f)
+    // The count stands over the army wherever it goes: on the track, on the tower's stair, along
+    // the carried ram.
+    if (army->canvasText && army->canvasText->gameObject().activeInHierarchy()) {
       points.push_back({"the count", army->canvasText->position()});
+      const float away = Vector3::distance(army->canvasText->position(), middle);
+      if (away > kCountNearArmy)
+        misses.push_back("level " + std::to_string(level) + ", frame " + std::to_string(frame) + ": the count is " +
+                         std::to_string(away) + " from the army's middle");
+    }
     if (const crowd::CrowdPositioner* enemy = leader->currentEnemyCrowdScript.get(); enemy && enemy->currentActiveChildren > 0)
       points.push_back({"the army it fights", enemy->transform().position()});
-    // The end camera takes a second and a half to rise from behind the army to the tower.
+    // Once the end camera has risen from behind the army to its path's last point.
     const auto* climb = leader->gameObject().getComponent<finale::ClimbTower>();
-    if (climb && climb->enteringTower && climbFrom < 0) climbFrom = frame;
-    if (climbFrom >= 0 && frame - climbFrom >= kCameraRise) points.push_back({"the tower's top", kTowerTop});
+    const finale::CameraEndMovement* rise = climb ? climb->moveCamera.get() : nullptr;
+    if (climb && climb->enteringTower && rise && rise->pointCont >= static_cast<int>(rise->movePoints.size()))
+      for (const Vector3& top : kTowerTop) points.push_back({"the tower's top", top});
     for (const Shape& shape : kShapes) {
       engine.screen() = {shape.width, shape.height};
       std::ostringstream where;

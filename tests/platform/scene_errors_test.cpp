@@ -2,7 +2,6 @@
 // the field, and nothing of it reaches the engine.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>

@@ -3,8 +3,6 @@
 // never waits for the network.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -134,20 +133,42 @@ TEST_F(Delivery, KeepsABatchUnderSixtyFourKilobytes) {
 }
 
 TEST_F(Delivery, ALoneEventWaitsForCompanyAtMostTheBatchDelay) {
-  auto delivery = deliver({300ms, 5ms, 40ms, 10ms});
-  std::this_thread::sleep_for(50ms);  // the thread is idle, nothing logged yet
+  // The rule on a clock of the test's own: a batch is due the delay after its first event was seen,
+  // and what is logged meanwhile goes with it.
+  using Step = ui::DeliveryCore::Step;
+  ui::DeliveryCore core(log, "http://127.0.0.1:9", {300ms, 5ms, 40ms, 10ms});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(core.next(start, false).kind, Step::idle) << "nothing logged yet";
+  report(1, "Level: 0");
+  Step step = core.next(start, false);
+  EXPECT_EQ(step.kind, Step::wait);
+  EXPECT_EQ(step.until, start + 300ms);
+  report(1, "Level: 1");
+  step = core.next(start + 100ms, false);
+  EXPECT_EQ(step.kind, Step::wait);
+  EXPECT_EQ(step.until, start + 300ms) << "the first event's wait, not the second's";
+  EXPECT_EQ(core.next(start + 100ms, true).kind, Step::send) << "hurried, it goes at once";
+  step = core.next(start + 300ms, false);
+  ASSERT_EQ(step.kind, Step::send);
+  EXPECT_EQ(step.batch.events.size(), 2u) << "the second event joined the first one's batch";
+}
+
+TEST_F(Delivery, TheThreadHoldsALoneEventForTheBatchDelay) {
   ui::EventLogAnalytics writer(log);
+  writer.initialize();  // the log's folder, where the thread takes its sender lock
+  auto delivery = deliver({300ms, 5ms, 40ms, 10ms});
+  // Once it holds the lock the thread has started, so the event is new to it, not left over from
+  // an earlier run (which would go at once). The waits here only keep a stuck thread from hanging.
+  const auto giveUp = std::chrono::steady_clock::now() + 30s;
+  while (!fs::exists(log + ".sender") && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(5ms);
   writer.sendProgressionEvent(ProgressionStatus::Complete, "Level: 0");
+  const auto logged = std::chrono::steady_clock::now();
   delivery->notify();
-  const auto sent = std::chrono::steady_clock::now();
-  std::this_thread::sleep_for(100ms);
-  writer.sendProgressionEvent(ProgressionStatus::Complete, "Level: 1");
-  delivery->notify();
-  while (batchSizes().empty() && std::chrono::steady_clock::now() - sent < 5s) std::this_thread::sleep_for(5ms);
-  const auto waited = std::chrono::steady_clock::now() - sent;
-  EXPECT_EQ(batchSizes(), std::vector<size_t>{2}) << "the second event joined the first one's batch";
-  EXPECT_GE(waited, 250ms);
-  EXPECT_LT(waited, 3s);
+  while (batchSizes().empty() && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(5ms);
+  std::lock_guard<std::mutex> lock(shared->mutex);
+  ASSERT_EQ(shared->times.size(), 1u);
+  // Only a lower bound: a busy machine makes the batch later, never sooner.
+  EXPECT_GE(shared->times[0] - logged, 250ms) << "sent before its wait for company was over";
 }
 
 TEST_F(Delivery, RetriesWhatIsNotAcknowledgedAndNeverResendsWhatIs) {
@@ -214,9 +235,24 @@ TEST_F(Delivery, AFrameNeverWaitsForTheNetwork) {
   shared->hold = true;  // a collector that does not answer
   ui::DeliveringAnalytics client(log, {"http://127.0.0.1:9", "k"}, std::make_unique<ScriptedCollector>(shared));
   ASSERT_TRUE(client.delivers());
-  const auto start = std::chrono::steady_clock::now();
+  // A send that waited for an answer would wait for ever: a watchdog lets the collector go after a
+  // minute, and says it had to.
+  bool sendsReturned = false, watchdogReleased = false;  // guarded by shared->mutex
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    if (shared->released.wait_for(lock, 60s, [&] { return sendsReturned; })) return;
+    watchdogReleased = true;
+    shared->hold = false;
+    shared->released.notify_all();
+  });
   for (int i = 0; i < 3; ++i) client.sendProgressionEvent(ProgressionStatus::Complete, "Level: " + std::to_string(i));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    sendsReturned = true;
+  }
+  shared->released.notify_all();
+  watchdog.join();
+  EXPECT_FALSE(watchdogReleased) << "a send waited for the collector's answer";
   EXPECT_FALSE(client.drain(200ms)) << "nothing is acknowledged while the collector is silent";
   EXPECT_EQ(ui::readEventLog(log).events.size(), 3u) << "the events wait in the log";
   {

@@ -5,7 +5,8 @@
 // Both play at ?speed=4, four times faster than real time: the same game in fewer seconds.
 // 1. The random pilot with a seed that loses level 2: the page opens on the level-choice screen,
 //    "Level 2" is tapped, the level waits for its first tap, a 0 ms tap starts it (and the sound),
-//    the army runs until the lose panel shows, Restart is tapped, and the level is back: level 2,
+//    the army runs until the lose panel shows, its Restart and Levels buttons stand apart upright
+//    and turned to landscape, Restart is tapped, and the level is back: level 2,
 //    no coins, every soldier full size, waiting. (Level 1 cannot be lost: its 8 swordsmen beat
 //    its 5 archers whatever gates and traps the army takes.)
 // 2. Level 1 with the autopilot: each level is started by a 0 ms tap and played to its
@@ -21,7 +22,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serve } from '../../scripts/serve-web.mjs';
 import { launchChromium } from './browser.mjs';
-import { check, finish } from './checks.mjs';
+import { buttonGap, check, finish } from './checks.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = path.resolve(process.argv[2] || path.join(here, '../../build-web'));
@@ -35,6 +36,8 @@ const losingLevel = 2, losingSeed = 5;
 // per frame); the longest level takes 80 s of game time.
 const speed = 4;
 const levelTimeoutMs = 120000;
+// Two buttons closer than this (CSS pixels) read as one.
+const minButtonGap = 8;
 
 
 // The screenshot decoded by the page itself: how many distinct colours (to 4 bits a channel) and
@@ -168,6 +171,16 @@ try {
   check(lost && atLoss.soldiers === 0, `the random pilot (seed ${losingSeed}) lost level ${losingLevel} (panel ${atLoss.panel}, ${atLoss.soldiers} soldiers)`);
   await page.waitForTimeout(300);
   await screenshot(page, 'web-lose-panel.png');
+  // Restart and Levels read as two buttons, held upright and turned to a 16:9 landscape.
+  for (const [width, height] of [[390, 844], [1280, 720], [390, 844]]) {
+    await page.setViewportSize({ width, height });
+    const turned = await waitFor(page, ([w, h]) => window.phalanx.window && window.phalanx.window[0] === w &&
+                                                   window.phalanx.window[1] === h, 5000, [width, height]);
+    const gap = buttonGap((await state(page)).buttons, 'Restart', 'Levels');
+    check(turned && gap !== null && gap >= minButtonGap,
+          `at ${width} x ${height} the lose panel's Restart and Levels stand ${gap === null ? 'no' : gap.toFixed(1)} px apart (at least ${minButtonGap})`);
+    if (width > height) await screenshot(page, 'web-lose-panel-landscape.png');
+  }
   check(await tapButton(page, 'Restart'), 'the lose panel shows a Restart button');
   const restarted = await waitFor(page, () => window.phalanx.panel === null && window.phalanx.coins === 0 &&
                                               window.phalanx.soldiers > 0, 10000);

@@ -5,20 +5,22 @@
 //
 // 1. The random pilot with a seed that loses level 2: the window fits the 1280 x 720 screen and
 //    opens on the level-choice screen, "Level 2" is clicked, the level waits, the right arrow key
-//    starts it, the lose panel shows, Restart is clicked, and the level is back: level 2, no
-//    coins, every soldier full size, waiting. (Level 1 cannot be lost: its 8 swordsmen beat its
-//    5 archers whatever gates and traps the army takes.)
+//    starts it, the lose panel shows with Restart and Levels apart (in the window as it opened
+//    and made 1280 x 720), Restart is clicked, and the level is back: level 2, no coins, every
+//    soldier full size, waiting. (Level 1 cannot be lost: its 8 swordsmen beat its 5 archers
+//    whatever gates and traps the army takes.)
 // 2. Level 1 with the autopilot: each level started by a key (odd levels, A/D or an arrow) or a
 //    click (even levels), played to its level-complete panel, whose coins must equal the HUD's
 //    count; Next is clicked, through level 5 and back to level 1. Escape closes the window.
 // Usage: xvfb-run -a -s "-screen 0 1280x720x24" node play_window.mjs PHALANX
 import { execFileSync, spawn } from 'node:child_process';
 import readline from 'node:readline';
-import { check, finish } from '../web/checks.mjs';
+import { buttonGap, check, finish } from '../web/checks.mjs';
 
 const app = process.argv[2];
 const losingLevel = 2, losingSeed = 5;  // phalanx-sim play 2 --bot random --seed 5 loses it
 const levelTimeoutMs = 120000;
+const minButtonGap = 8;  // window units; two buttons closer than this read as one
 
 
 const xdotool = (...args) => execFileSync('xdotool', args.map(String), { encoding: 'utf8' }).trim();
@@ -95,7 +97,13 @@ try {
   check(Boolean(await lose.until((s) => s.running, 5000)), 'the right arrow key started the level');
   const lost = await lose.until((s) => s.panel === 'lose', levelTimeoutMs);
   check(lost && lost.soldiers === 0, `the random pilot (seed ${losingSeed}) lost level ${losingLevel}`);
-  check(clickButton(win, lost, 'Restart'), 'the lose panel shows a Restart button');
+  let gap = lost && buttonGap(lost.buttons, 'Restart', 'Levels');
+  check(gap >= minButtonGap, `the lose panel's Restart and Levels stand ${gap} units apart (at least ${minButtonGap})`);
+  xdotool('windowsize', win, 1280, 720);
+  const wide = await lose.until((s) => s.panel === 'lose' && s.window[0] > s.window[1], 5000);
+  gap = wide && buttonGap(wide.buttons, 'Restart', 'Levels');
+  check(gap >= minButtonGap, `made 1280 x 720 (${wide && wide.window.join(' x ')}), they stand ${gap} units apart`);
+  check(clickButton(win, lose.latest, 'Restart'), 'the lose panel shows a Restart button');
   const again = await lose.until((s) => s.panel === null, 5000);
   check(again && again.level === losingLevel && again.coins === 0 && !again.running,
         `clicking Restart restarted level ${losingLevel}, waiting (${again && JSON.stringify({ level: again.level, running: again.running })})`);

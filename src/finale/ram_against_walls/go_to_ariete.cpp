@@ -7,6 +7,7 @@
 #include "feature_gate/player_army.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/rendering.h"
 #include "units/flock_base.h"
 
 namespace finale {
@@ -50,13 +51,13 @@ void GoToAriete::onTriggerEntry(platform::Collider& other) {
     tm->forwardSpeed = kArmySpeed;
   }
   layOutRows(soldiers);
-  if (auto* tm = army.getComponent<crowd::TargetMovement>()) {
-    // The rows reach from initZ back by zDelta each; soldiers left over from the last full row
-    // stay round the army's middle.
-    const size_t rows = soldiers.size() / kRowLength;
-    const float back = rows > 0 ? initZ - zDelta * static_cast<float>(rows - 1) : 0.0f;
-    tm->frameFormation(std::min(back, 0.0f), std::max(initZ, 0.0f));
-  }
+  // The rows reach from initZ back by zDelta each; soldiers left over from the last full row
+  // stay round the army's middle. The view takes them in, and the ranks are drawn at its middle.
+  const size_t rows = soldiers.size() / kRowLength;
+  const float back = std::min(rows > 0 ? initZ - zDelta * static_cast<float>(rows - 1) : 0.0f, 0.0f);
+  const float front = std::max(initZ, 0.0f);
+  if (auto* tm = army.getComponent<crowd::TargetMovement>()) tm->frameFormation(back, front);
+  drawRanks(soldiers, 0.5f * (back + front));
   formRam(army, static_cast<int>(soldiers.size()));
   if (nextLevel) nextLevel->setActive(true);
 
@@ -80,6 +81,38 @@ void GoToAriete::layOutRows(const std::vector<GameObject*>& soldiers) {
       flock->verticalSpeed = 25.0f;
     }
   }
+}
+
+void GoToAriete::drawRanks(const std::vector<GameObject*>& soldiers, float middle) {
+  const size_t rank = kRowLength;
+  // An army too small for a row keeps its crowd.
+  if (soldiers.size() < rank) return;
+  const size_t ranks = (soldiers.size() + rank - 1) / rank;
+  const float first = middle + 0.5f * rankSpacing * static_cast<float>(ranks - 1);
+  // The last, partial rank fills its places from the ram outwards, one each side in turn.
+  static constexpr int kMiddleOut[kRowLength] = {3, 4, 2, 5, 1, 6, 0, 7};
+  drawnSlots_.clear();
+  for (size_t k = 0; k < soldiers.size(); ++k) {
+    auto* flock = soldiers[k]->getComponent<units::FlockBase>();
+    if (!flock) continue;
+    const size_t r = k / rank;
+    const int c = (r + 1) * rank <= soldiers.size() ? static_cast<int>(k % rank) : kMiddleOut[k % rank];
+    const Vector3 drawn(initX + xDelta * static_cast<float>(c) + (c >= 4 ? 2.0f : 0.0f), 0,
+                        first - rankSpacing * static_cast<float>(r));
+    const Vector3 stands = flock->targetDifference;
+    drawnSlots_.push_back({soldiers[k], Vector3(drawn.x - stands.x, 0, drawn.z - stands.z)});
+  }
+  closingUp_ = 0;
+}
+
+void GoToAriete::onFrame() {
+  if (closingUp_ < 0) return;
+  closingUp_ += platform::Engine::current().time().frameTime;
+  const float t = std::min(closingUp_ / kClosingUpTime, 1.0f);
+  const float eased = t * t * (3.0f - 2.0f * t);
+  for (const DrawnSlot& slot : drawnSlots_)
+    if (slot.soldier) platform::setDrawnOffset(*slot.soldier, slot.offset * eased);
+  if (t >= 1.0f) closingUp_ = -1;
 }
 
 void GoToAriete::formRam(GameObject& army, int soldiers) {

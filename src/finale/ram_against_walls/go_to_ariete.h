@@ -1,5 +1,7 @@
 // The assembly point of a walled level: the army that reaches it is centred, sped up, lined up
 // in rows of eight around a gap, and given a ram of up to 30 sections to carry against the walls.
+// The rows stand zDelta apart along the ram; they are drawn closed up into ranks rankSpacing
+// apart round the middle of the view (drawing only: where the soldiers stand is unchanged).
 // One per level: `instance`.
 #pragma once
 
@@ -25,6 +27,7 @@ class GoToAriete : public platform::Component {
   float initZ = 20.0f;
   float xDelta = 2.0f;
   float zDelta = 20.0f;
+  float rankSpacing = 2.5f;  // between the drawn ranks
   platform::Ref<platform::Transform> arieteParent;  // the ram holder
   platform::TemplateRef arieteSectionPrefab;
   std::vector<platform::Ref<platform::GameObject>> arieteSectionsList;  // entry 0 is the front
@@ -39,10 +42,22 @@ class GoToAriete : public platform::Component {
  protected:
   void onCreate() override;
   void onSetUp() override;
+  void onFrame() override;
 
  private:
+  static constexpr float kClosingUpTime = 0.6f;  // seconds for the drawn ranks to close up
+
+  struct DrawnSlot {
+    platform::Ref<platform::GameObject> soldier;
+    platform::Vector3 offset;  // from where the soldier stands to where it is drawn, once closed up
+  };
+
   void layOutRows(const std::vector<platform::GameObject*>& soldiers);
+  void drawRanks(const std::vector<platform::GameObject*>& soldiers, float middle);
   void formRam(platform::GameObject& army, int soldiers);
+
+  std::vector<DrawnSlot> drawnSlots_;
+  float closingUp_ = -1;  // seconds since the ranks began to close up; below 0: not begun
 };
 
 }  // namespace finale

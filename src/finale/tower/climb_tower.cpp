@@ -1,15 +1,20 @@
 #include "finale/tower/climb_tower.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
 #include "finale/carried_ram/end_level.h"
 #include "finale/tower/camera_end_movement.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/rendering.h"
 #include "units/flock_base.h"
 
 namespace finale {
 
+using platform::Quaternion;
 using platform::Transform;
 using platform::Vector3;
 
@@ -35,12 +40,18 @@ void ClimbTower::onTriggerEntry(platform::Collider& other) {
   centerPoint = center;
   stairLeftPoint = stairLeft;
   stairRightPoint = stairRight;
+  towerTop_ = tower->findChild("Top_Pos");
 
   SetUnits();
   SetMaxLeftRight();
   SetGoingToDoor();
   enteringTower = true;
-  if (moveCamera) moveCamera->setEnabled(true);
+  if (moveCamera) {
+    moveCamera->setEnabled(true);
+    const Vector3 ahead = moveCamera->transform().rotation() * Vector3::forward();
+    startPitch_ = std::asin(platform::mathf::clamp(-ahead.y, -1.0f, 1.0f)) * platform::kRad2Deg;
+    if (const auto* lens = moveCamera->gameObject().getComponent<platform::Camera>()) startFieldOfView_ = lens->fieldOfView;
+  }
   if (auto* leader = gameObject().getComponent<crowd::TargetMovement>()) leader->setEnabled(false);
   if (_cp) _cp->setEnabled(false);
   for (const auto& soldier : units)
@@ -93,6 +104,42 @@ void ClimbTower::ClimbingTowerUpdate() {
     stepClimber(units[i]->transform(), record, dt);
     ucvList[i] = record;
   }
+  frameClimb(dt);
+}
+
+void ClimbTower::frameClimb(float dt) {
+  if (!moveCamera || !towerTop_) return;
+  Transform& cam = moveCamera->transform();
+  platform::Camera* lens = moveCamera->gameObject().getComponent<platform::Camera>();
+  Vector3 ahead = cam.rotation() * Vector3::forward();
+  ahead.y = 0;
+  if (!lens || !(ahead.magnitude() > 1e-3f)) return;
+  ahead = ahead.normalized();
+  const Vector3 eye = cam.position();
+  // How far below the horizon the camera sees a point, in degrees.
+  auto below = [&](const Vector3& p) {
+    return std::atan2(eye.y - p.y, std::max(Vector3::dot(p - eye, ahead), 0.01f)) * platform::kRad2Deg;
+  };
+  // The whole tower, from its top to the stair's foot, and every climber.
+  float lowest = below(towerTop_->position()), highest = lowest;
+  auto include = [&](const Vector3& p) {
+    const float d = below(p);
+    lowest = std::max(lowest, d);
+    highest = std::min(highest, d);
+  };
+  if (stairLeftPoint) include(stairLeftPoint->position());
+  if (stairRightPoint) include(stairRightPoint->position());
+  for (const auto& soldier : units)
+    if (soldier && soldier->activeInHierarchy()) include(soldier->transform().position());
+  const float ease = platform::mathf::clamp01(dt * kCameraEase);
+  const float bottom = crowd::TargetMovement::kFramingMargin;
+  const float needed = platform::mathf::clamp(lowest - highest + bottom + kTopMargin, startFieldOfView_, kMaxFieldOfView);
+  lens->fieldOfView = platform::mathf::lerp(lens->fieldOfView, needed, ease);
+  const float half = 0.5f * lens->fieldOfView;
+  const float pitch =
+      std::max(std::min(startPitch_, highest + half - kTopMargin), lowest - half + bottom) * platform::kDeg2Rad;
+  const Vector3 look = ahead * std::cos(pitch) - Vector3::up() * std::sin(pitch);
+  cam.setRotation(Quaternion::slerp(cam.rotation(), Quaternion::lookRotation(look), ease));
 }
 
 void ClimbTower::stepClimber(Transform& soldier, UnitsClimbingValues& record, float dt) {

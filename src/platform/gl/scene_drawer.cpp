@@ -18,8 +18,6 @@ namespace {
 constexpr float kTrackSegmentLength = 20;  // the track model's own length
 constexpr int kMaxTrackPieces = 400;       // a bound against a wildly scaled piece, not a level size
 
-Mat4 worldPose(const Transform& t) { return Mat4::trs(t.position(), t.rotation(), t.lossyScale()); }
-
 // Without a material the primitives show the runtime's default grey; the game's models carry
 // their own colours and show them untinted.
 Color materialColor(const MaterialRef& m, int model) {
@@ -61,11 +59,11 @@ void trackOrModel(const Mat4& pose, float length, int model, const Color& c, Dra
   }
 }
 
-// A mesh that does not turn with its object keeps the rotation of the object's parent.
+// A mesh that does not turn with its object keeps the rotation of the object's parent; a drawn
+// offset moves it from its object's place.
 Mat4 rendererPose(const MeshRenderer& r, const Transform& t) {
-  if (r.turnsWithObject) return worldPose(t);
-  const Quaternion still = t.parent() ? t.parent()->rotation() : Quaternion::identity();
-  return Mat4::trs(t.position(), still, t.lossyScale());
+  const Quaternion rotation = r.turnsWithObject ? t.rotation() : t.parent() ? t.parent()->rotation() : Quaternion::identity();
+  return Mat4::trs(t.position() + r.drawnOffset, rotation, t.lossyScale());
 }
 
 // Distance from `p` to the object's box (the unit cube in its own space), in world units.
@@ -115,7 +113,7 @@ void SceneDrawer::soldiers(DrawList& out) {
   // kMaxSoldierShift), so a fight's knot shows its soldiers instead of a few merged figures.
   const size_t n = soldiers_.size();
   std::vector<Vector3> at(n), shift(n);
-  for (size_t i = 0; i < n; ++i) at[i] = soldiers_[i]->transform().position();
+  for (size_t i = 0; i < n; ++i) at[i] = soldiers_[i]->transform().position() + soldiers_[i]->drawnOffset;
   std::unordered_map<int64_t, std::vector<size_t>> cells;
   auto cell = [](float v) { return static_cast<int64_t>(std::floor(v / kSoldierRoom)); };
   auto cellKey = [](int64_t x, int64_t z) { return (x << 32) ^ (z & 0xffffffff); };
@@ -157,7 +155,7 @@ void SceneDrawer::passedPanels(DrawList& out) {
 
 void SceneDrawer::soldier(const SkinnedMeshRenderer& r, const Vector3& shift, DrawList& out) {
   const Transform& t = r.transform();
-  const Vector3 p = t.position() + shift;
+  const Vector3 p = t.position() + r.drawnOffset + shift;
   const Vector3 s = t.lossyScale();
   out.shadows.push_back(DrawList::instance(
       Mat4::trs({p.x, p.y + 0.02f, p.z}, Quaternion::identity(), {1.9f * s.x, 1, 1.9f * s.z}), Color{}));

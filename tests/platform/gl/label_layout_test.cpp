@@ -178,6 +178,29 @@ TEST_F(WorldLabelsTest, ACountCrossingAGatePairNeverSitsOnItsLabels) {
     }
 }
 
+// A count that rises (a gate adding soldiers) pops: drawn larger at once, back to its size within
+// a third of a second. A count that falls does not pop.
+TEST_F(WorldLabelsTest, ARisingCountPops) {
+  armyCamera(0);
+  GameObject& army = count("20", {0, 0, 0});
+  auto height = [&] {
+    for (const ScreenLabel& l : drawer.labels())
+      if (l.badge) return l.height;
+    return 0.0f;
+  };
+  build(390, 844);
+  const float rest = height();
+  ASSERT_GT(rest, 0);
+  army.getComponent<TextLabel>()->text = "30";
+  build(390, 844);
+  EXPECT_GT(height(), 1.3f * rest);
+  for (int i = 0; i < 20; ++i) build(390, 844);
+  EXPECT_NEAR(height(), rest, 0.01f * rest);
+  army.getComponent<TextLabel>()->text = "12";
+  build(390, 844);
+  EXPECT_NEAR(height(), rest, 0.01f * rest);
+}
+
 // A panel over the game hides the world's labels; a small interface element only pushes them aside.
 TEST_F(WorldLabelsTest, LabelsWaitUnderAPanel) {
   armyCamera(0);

@@ -132,6 +132,48 @@ TEST_F(SceneDrawerTest, ParticlesFollowWhatEffectsEmit) {
   EXPECT_TRUE(list.particles.empty());
 }
 
+// A wall strike's effect shakes the drawn view for a moment and the game's camera not at all;
+// a hit's spark starts with one bright flash that is gone within a tenth of a second.
+TEST_F(SceneDrawerTest, AStrikeShakesTheDrawnViewAndAHitFlashes) {
+  GameObject& wall = engine.createObject("WallHit");
+  ParticleEffect& strike = wall.addComponent<ParticleEffect>();
+  ASSERT_TRUE(strike.setPreset("burst"));
+  strike.params.shake = 0.45f;
+  strike.params.lifetime = 0.5f;
+  GameObject& hit = engine.createObject("Hit");
+  ParticleEffect& spark = hit.addComponent<ParticleEffect>();
+  ASSERT_TRUE(spark.setPreset("spark"));
+  spark.params.lifetime = 0.5f;
+  build();
+  const Mat4 still = list.view.viewProjection;
+  const Vector3 camera = Camera::main()->transform().position();
+  strike.emit(3);
+  float moved = 0;
+  for (int i = 0; i < 6; ++i) {
+    drawer.build(engine, 540, 960, 1.0f / 60.0f, list);
+    moved = std::max(moved, (list.view.cameraPosition - camera).magnitude());
+  }
+  EXPECT_GT(moved, 0.05f);
+  EXPECT_EQ(Camera::main()->transform().position(), camera);
+  for (int i = 0; i < 30; ++i) drawer.build(engine, 540, 960, 1.0f / 60.0f, list);
+  for (int k = 0; k < 16; ++k) EXPECT_FLOAT_EQ(list.view.viewProjection.m[k], still.m[k]) << k;
+
+  auto flashes = [&] {
+    size_t n = 0;
+    for (const auto& p : list.particles) n += p.color[2] > 0.7f;  // the flash is near white, the sparks red
+    return n;
+  };
+  for (int i = 0; i < 70; ++i) drawer.build(engine, 540, 960, 1.0f / 60.0f, list);  // the burst's gone
+  spark.params.color = {1, 0.2f, 0.1f, 1};
+  spark.emit(4);
+  drawer.build(engine, 540, 960, 1.0f / 60.0f, list);
+  EXPECT_EQ(list.particles.size(), 5u);
+  EXPECT_EQ(flashes(), 1u);
+  for (int i = 0; i < 6; ++i) drawer.build(engine, 540, 960, 1.0f / 60.0f, list);
+  EXPECT_EQ(flashes(), 0u);
+  EXPECT_EQ(list.particles.size(), 4u);
+}
+
 // Interface text keeps its proportions: scaled by the shorter screen side in either orientation,
 // and always on the screen.
 TEST_F(SceneDrawerTest, InterfaceScalesToPortraitAndLandscape) {
@@ -348,6 +390,32 @@ TEST_F(SceneDrawerTest, SoldiersOnOneSpotAreDrawnApartWithoutMoving) {
       EXPECT_EQ(r->transform().position(), Vector3(0, 0, 0));
     }
   }
+}
+
+// A drawn offset moves the soldier's figure, its shadow and the weapon object it holds, and
+// nothing of the game: a formation drawn closer than it stands.
+TEST_F(SceneDrawerTest, ADrawnOffsetMovesTheSoldierAndWhatItHolds) {
+  addSoldiers(2);  // the second holds a sword, at (1, 0, 0)
+  GameObject& swordsman = *engine.roots().back();
+  GameObject& own = engine.createObject("Sword", &swordsman.transform());
+  own.transform().setLocalPosition({0.35f, 1.1f, 0.25f});
+  own.addComponent<MeshRenderer>().mesh = "sword";
+  const Vector3 offset{-3, 0, 4};
+  setDrawnOffset(swordsman, offset);
+  build();
+  const auto& bodies = list.byModel[static_cast<size_t>(modelIndex("soldier_body"))];
+  const auto& swords = list.byModel[static_cast<size_t>(modelIndex("sword"))];
+  ASSERT_EQ(bodies.size(), 2u);
+  ASSERT_EQ(swords.size(), 1u);
+  ASSERT_EQ(list.shadows.size(), 2u);
+  const Vector3 sword = own.transform().position() + offset;
+  EXPECT_NEAR(swords[0].model[12], sword.x, 1e-4f);
+  EXPECT_NEAR(swords[0].model[13], sword.y, 1e-4f);
+  EXPECT_NEAR(swords[0].model[14], sword.z, 1e-4f);
+  EXPECT_NEAR(list.shadows[1].model[12], 1 + offset.x, 1e-4f);
+  EXPECT_NEAR(list.shadows[1].model[14], offset.z, 1e-4f);
+  EXPECT_NEAR(list.shadows[0].model[12], 0, 1e-4f);  // the other is drawn where it stands
+  EXPECT_EQ(swordsman.transform().position(), Vector3(1, 0, 0));
 }
 
 }  // namespace
