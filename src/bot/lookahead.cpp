@@ -122,21 +122,32 @@ std::optional<float> gateTarget(const std::vector<Watched>& scene, const Army& a
   return best->x;
 }
 
-// What a branch of a fork holds for the army: its gates' best, minus its enemies, plus coins.
-float branchValue(const GameObject& root, const Army& army) {
-  float value = 0;
+using BranchPart = Lookahead::BranchPart;
+
+// The parts of a fork's branch, walked as branchValue() adds them up.
+std::vector<BranchPart> partsOf(const GameObject& root) {
+  std::vector<BranchPart> parts;
   std::vector<const GameObject*> stack{&root};
   while (!stack.empty()) {
     const GameObject* go = stack.back();
     stack.pop_back();
-    if (auto* g = go->getComponent<feature_gate::Gate>())
-      value += 0.5f * gateValue(army, g->mathematicalOperation, g->quantityToAdd, g->weaponToAdd);
-    if (auto* g = go->getComponent<gates::OldGate>())
-      value += 0.5f * gateValue(army, g->mathematicalOperation, g->quantityToAdd, g->weaponToAdd);
-    if (auto* enemy = go->getComponent<crowd::CrowdPositioner>())
-      value -= 1.5f * static_cast<float>(std::max(0, enemy->currentActiveChildren));
-    if (go->getComponent<ui::CoinController>()) value += 0.2f;
+    const BranchPart part{go->getComponent<feature_gate::Gate>(), go->getComponent<gates::OldGate>(),
+                          go->getComponent<crowd::CrowdPositioner>(), go->getComponent<ui::CoinController>() != nullptr};
+    if (part.gate || part.oldGate || part.army || part.coin) parts.push_back(part);
     for (const platform::Transform* child : go->transform().children()) stack.push_back(&child->gameObject());
+  }
+  return parts;
+}
+
+// What a branch of a fork holds for the army: its gates' best, minus its enemies, plus coins.
+float branchValue(const std::vector<BranchPart>& parts, const Army& army) {
+  float value = 0;
+  for (const BranchPart& part : parts) {
+    if (auto* g = part.gate) value += 0.5f * gateValue(army, g->mathematicalOperation, g->quantityToAdd, g->weaponToAdd);
+    if (auto* g = part.oldGate)
+      value += 0.5f * gateValue(army, g->mathematicalOperation, g->quantityToAdd, g->weaponToAdd);
+    if (auto* enemy = part.army) value -= 1.5f * static_cast<float>(std::max(0, enemy->currentActiveChildren));
+    if (part.coin) value += 0.2f;
   }
   return value;
 }
@@ -150,7 +161,8 @@ const GameObject* branchOf(const gates::Bifurcation& marker) {
   return nullptr;
 }
 
-std::optional<float> forkTarget(const std::vector<Watched>& scene, const Army& army) {
+template <class BranchParts>
+std::optional<float> forkTarget(const std::vector<Watched>& scene, const Army& army, BranchParts&& partsOfBranch) {
   const gates::Bifurcation* best = nullptr;
   float bestValue = 0, bestZ = 0;
   for (const Watched& w : scene) {
@@ -161,7 +173,7 @@ std::optional<float> forkTarget(const std::vector<Watched>& scene, const Army& a
     const float z = go.transform().position().z;
     if (z < army.z - 1.0f || z - army.z > kForkHorizon) continue;
     const GameObject* branch = branchOf(*marker);
-    const float value = branch ? branchValue(*branch, army) : 0.0f;
+    const float value = branch ? branchValue(partsOfBranch(*branch), army) : 0.0f;
     if (!best || z < bestZ - 1.0f || (std::fabs(z - bestZ) <= 1.0f && value > bestValue)) {
       best = marker;
       bestValue = value;
@@ -301,6 +313,16 @@ Lookahead::Lookahead()
           out.push_back(w);
       }) {}
 
+const std::vector<BranchPart>& Lookahead::branchParts(const GameObject& branch) {
+  if (branchesOfBuild_ != watched_.rebuilds()) {
+    branches_.clear();
+    branchesOfBuild_ = watched_.rebuilds();
+  }
+  auto it = branches_.find(&branch);
+  if (it == branches_.end()) it = branches_.emplace(&branch, partsOf(branch)).first;
+  return it->second;
+}
+
 std::optional<float> Lookahead::target(platform::Engine& engine) {
   crowd::TargetMovement* leader = crowd::TargetMovement::instance.get();
   if (!leader) return std::nullopt;
@@ -327,7 +349,8 @@ std::optional<float> Lookahead::target(platform::Engine& engine) {
   const std::vector<Watched>& scene = watched_.of(engine);
   army.facing = nextThreat(scene, army);
 
-  std::optional<float> want = forkTarget(scene, army);
+  std::optional<float> want =
+      forkTarget(scene, army, [this](const GameObject& branch) -> const std::vector<BranchPart>& { return branchParts(branch); });
   if (!want) want = gateTarget(scene, army);
   if (!want) want = coinTarget(scene, army);
   const std::vector<Danger> dangers = dangersAhead(scene, army);

@@ -3,14 +3,16 @@
 #pragma once
 
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/scene_query.h"
 
-namespace crowd { class CrowdPositioner; }
+namespace crowd { class CrowdPositioner; class TargetMovement; }
 namespace feature_gate { class Gate; }
 namespace gates { class Bifurcation; class OldGate; }
-namespace traps { class ArrowWallTrap; class StalactiteTrap; }
+namespace traps { class ArrowWallTrap; class Fan; class StalactiteTrap; class SwingingAxe; }
 namespace ui { class CoinController; }
 
 namespace bot {
@@ -34,8 +36,25 @@ class Lookahead {
     traps::ArrowWallTrap* arrowWall;
   };
 
+  // What a fork's branch holds for the pilot, one entry per object that has any of it, in the
+  // order a walk of the branch meets them.
+  struct BranchPart {
+    feature_gate::Gate* gate;
+    gates::OldGate* oldGate;
+    crowd::CrowdPositioner* army;
+    bool coin;
+  };
+
  private:
-  platform::SceneIndex<Watched> watched_;
+  const std::vector<BranchPart>& branchParts(const platform::GameObject& branch);
+
+  platform::SceneIndex<Watched, feature_gate::Gate, gates::OldGate, gates::Bifurcation, ui::CoinController,
+                       traps::StalactiteTrap, traps::SwingingAxe, traps::Fan, crowd::TargetMovement,
+                       crowd::CrowdPositioner, traps::ArrowWallTrap>
+      watched_;
+  // Each branch's parts, kept while the watched index stands: they are made of the same types.
+  std::unordered_map<const platform::GameObject*, std::vector<BranchPart>> branches_;
+  unsigned long long branchesOfBuild_ = 0;
 };
 
 }  // namespace bot

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <unordered_set>
@@ -37,6 +38,8 @@ void runStaticResets(bool levelLoad) {
 }
 
 Engine::Engine() {
+  static std::atomic<unsigned long long> engines{0};
+  serial_ = ++engines;
   previousTable_ = &ObjectTable::current();
   ObjectTable::setCurrent(&table_);
   previousEngine_ = g_engine;
@@ -51,6 +54,8 @@ Engine::~Engine() {
   routines_.clear();
   delayed_.clear();
   frameList_.clear();
+  frameState_.clear();
+  awaitingSetUp_ = 0;
   roots_.clear();
   templates_.clear();
   owned_.clear();
@@ -96,17 +101,28 @@ void Engine::step(float unscaledDt) {
   // grows the list; the new one takes its turn at the end.
   for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->beginFrame();
 
-  // Iterate over a copy: components added during a step start next frame, and destruction is
-  // deferred, so every pointer in the copy stays valid for the whole frame.
-  std::vector<Component*> frame = frameList_;
-  for (Component* c : frame) {
-    if (c->running_ && !c->setUp_ && !c->pendingDestroy_) {
-      c->setUp_ = true;
-      c->onSetUp();
-    }
+  // Components added during a step start next frame: only the first `listed` entries take part.
+  // Until the destruction below the list only grows (what would free a component is deferred),
+  // so those entries stay where they are; the list itself may move as it grows. The states kept
+  // beside it spare a visit to each component that has nothing to do in a pass: in most frames
+  // none waits for its set-up, and pooled soldiers' components, listed side by side, are skipped
+  // eight at a time.
+  const size_t listed = frameList_.size();
+  for (size_t i = 0; i < listed && awaitingSetUp_ > 0; ++i) {
+    if (frameState_[i] != kFrameRunning) continue;
+    Component* c = frameList_[i];
+    c->setUp_ = true;
+    frameState_[i] |= kFrameSetUp;
+    --awaitingSetUp_;
+    c->onSetUp();
   }
-  for (Component* c : frame)
-    if (c->running_ && c->setUp_ && !c->pendingDestroy_) c->onFrame();
+  for (size_t i = 0; i < listed; ++i) {
+    if (i + 8 <= listed && noneListedRun(i)) {
+      i += 7;
+      continue;
+    }
+    if (frameState_[i] == (kFrameRunning | kFrameSetUp)) frameList_[i]->onFrame();
+  }
 
   runDelayedCalls();
   runRoutines();
@@ -158,16 +174,18 @@ void Engine::addToScene(const std::vector<GameObject*>& roots) {
   std::vector<GameObject*> joined;
   for (GameObject* root : roots) {
     if (root->inScene_) continue;
+    if (joined.empty()) sceneChanged();
     if (!root->transform_.parent()) roots_.push_back(root);
     markSubtree(*root, [&](GameObject& go) {
       go.inScene_ = true;
       go.isTemplate_ = false;
-      for (auto& c : go.components_)
-        if (c->hasFrameStep()) frameList_.push_back(c.get());
+      for (auto& c : go.components_) {
+        noteTypeChanged(*c);
+        if (c->hasFrameStep()) listForFrames(*c);
+      }
     });
     joined.push_back(root);
   }
-  if (!joined.empty()) sceneChanged();
   std::vector<GameObject*> changed;
   for (GameObject* root : joined) settleActivity(*root, changed);
   runActivitySteps(changed);
@@ -218,6 +236,7 @@ void Engine::runCreateAndActivate(Component& c) {
   }
   if (c.enabled_ && !c.running_ && c.owner_->activeInHierarchy_) {
     c.running_ = true;
+    updateFrameState(c);
     c.onActivate();
   }
 }
@@ -225,12 +244,14 @@ void Engine::runCreateAndActivate(Component& c) {
 void Engine::runDeactivate(Component& c) {
   if (!c.running_) return;
   c.running_ = false;
+  updateFrameState(c);
   c.onDeactivate();
 }
 
 void Engine::componentAttached(GameObject& owner, Component& c) {
-  if (c.hasFrameStep()) frameList_.push_back(&c);
+  if (c.hasFrameStep()) listForFrames(c);
   sceneChanged();
+  noteTypeChanged(c);
   if (owner.activeInHierarchy_) runCreateAndActivate(c);
 }
 
@@ -244,6 +265,7 @@ void Engine::parentChanged(GameObject& object) {
   ++hierarchyVersion_;
   sceneChanged();
   if (!object.inScene_) return;
+  noteTypesChanged(object);
   bool isRoot = object.transform_.parent() == nullptr;
   auto it = std::find(roots_.begin(), roots_.end(), &object);
   if (isRoot && it == roots_.end()) roots_.push_back(&object);
@@ -307,7 +329,13 @@ void Engine::destroy(GameObject& object) {
 void Engine::destroy(Component& component) {
   if (component.pendingDestroy_) return;
   component.pendingDestroy_ = true;
+  updateFrameState(component);
   destroyComponentQueue_.push_back(&component);
+  // Look-ups stop finding it from now on.
+  if (component.owner_ && component.owner_->inScene_) {
+    sceneChanged();
+    noteTypeChanged(component);
+  }
 }
 
 void Engine::destroyImmediate(GameObject& object) { destroyImmediate(std::vector<GameObject*>{&object}); }
@@ -345,8 +373,9 @@ void Engine::flushDestroyedComponents() {
     if (c->created_) c->onDestroy();
     gone.insert(c);
   }
-  std::erase_if(frameList_, [&](Component* c) { return gone.count(c) != 0; });
+  unlistForFrames([&](Component* c) { return gone.count(c) != 0; });
   sceneChanged();
+  for (Component* c : queue) noteTypeChanged(*c);
   for (Component* c : queue) {
     auto& list = c->owner_->components_;
     std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
@@ -356,6 +385,58 @@ void Engine::flushDestroyedComponents() {
 void Engine::sceneChanged() {
   static std::atomic<unsigned long long> changes{0};
   sceneVersion_ = ++changes;
+}
+
+void Engine::listForFrames(Component& c) {
+  c.frameSlot_ = static_cast<uint32_t>(frameList_.size());
+  frameList_.push_back(&c);
+  frameState_.push_back(0);
+  updateFrameState(c);
+}
+
+void Engine::updateFrameState(const Component& c) {
+  if (c.frameSlot_ >= frameState_.size() || frameList_[c.frameSlot_] != &c) return;
+  uint8_t& state = frameState_[c.frameSlot_];
+  if (state == kFrameRunning) --awaitingSetUp_;
+  state = static_cast<uint8_t>((c.running_ && !c.pendingDestroy_ ? kFrameRunning : 0) | (c.setUp_ ? kFrameSetUp : 0));
+  if (state == kFrameRunning) ++awaitingSetUp_;
+}
+
+bool Engine::noneListedRun(size_t first) const {
+  uint64_t eight;
+  std::memcpy(&eight, frameState_.data() + first, sizeof eight);
+  return eight == 0;
+}
+
+void Engine::unlistForFrames(const std::function<bool(Component*)>& leaving) {
+  size_t kept = 0;
+  for (size_t i = 0; i < frameList_.size(); ++i) {
+    Component* c = frameList_[i];
+    if (leaving(c)) {
+      if (frameState_[i] == kFrameRunning) --awaitingSetUp_;
+      continue;
+    }
+    if (kept != i) {
+      frameList_[kept] = c;
+      frameState_[kept] = frameState_[i];
+      c->frameSlot_ = static_cast<uint32_t>(kept);
+    }
+    ++kept;
+  }
+  frameList_.resize(kept);
+  frameState_.resize(kept);
+}
+
+void Engine::noteTypeChanged(const Component& c) {
+  const size_t serial = c.typeSerial();
+  typeChangedAt_[serial] = sceneVersion_;
+  changedTypeBound_ = std::max(changedTypeBound_, serial + 1);
+}
+
+void Engine::noteTypesChanged(GameObject& root) {
+  markSubtree(root, [&](GameObject& go) {
+    for (auto& c : go.components_) noteTypeChanged(*c);
+  });
 }
 
 // Each tree's steps run in turn, as if destroyed one by one; the engine's lists are then swept
@@ -375,8 +456,10 @@ void Engine::removeTrees(const std::vector<GameObject*>& roots) {
       std::vector<Component*> fresh;
       for (GameObject* go : now) {
         go->activeInHierarchy_ = false;
-        for (auto& c : go->components_)
+        for (auto& c : go->components_) {
+          noteTypeChanged(*c);
           if (stepped.insert(c.get()).second) fresh.push_back(c.get());
+        }
       }
       grew = now.size() != tree.size() || !fresh.empty();
       tree = std::move(now);
@@ -397,7 +480,7 @@ void Engine::removeTrees(const std::vector<GameObject*>& roots) {
   }
   std::erase_if(roots_, [&](GameObject* go) { return gone.count(go) != 0; });
   std::erase_if(templates_, [&](GameObject* go) { return gone.count(go) != 0; });
-  std::erase_if(frameList_, [&](Component* c) { return gone.count(c->owner_) != 0; });
+  unlistForFrames([&](Component* c) { return gone.count(c->owner_) != 0; });
   std::erase_if(destroyComponentQueue_, [&](Component* c) { return gone.count(c->owner_) != 0; });
   std::erase_if(owned_, [&](const std::unique_ptr<GameObject>& p) { return gone.count(p.get()) != 0; });
 }

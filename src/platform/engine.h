@@ -6,6 +6,7 @@
 // services' end of frame -> level load, if one was requested.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -231,9 +232,19 @@ class Engine {
   void parentChanged(GameObject& object);
   // Grows whenever an object changes parent; lets services cache what they derive from the tree.
   unsigned long long hierarchyVersion() const { return hierarchyVersion_; }
-  // Changes whenever an object or a component joins or leaves the scene or an object changes
-  // parent; never the same value in two engines, so a cache keyed on it alone stays sound.
+  // Changes whenever an object or a component joins or leaves the scene (or is marked for
+  // destruction) or an object changes parent; never the same value in two engines, so a cache
+  // keyed on it alone stays sound.
   unsigned long long sceneVersion() const { return sceneVersion_; }
+  // The sceneVersion() at which a component of the type with this registration number (see
+  // Component::typeSerial) last joined or left the scene, was marked for destruction, or moved in
+  // it (its object or one above it changed parent); 0 when none ever did. A cache built from some
+  // types only stays valid while none of them changed since it was built.
+  unsigned long long typeChangedAt(size_t typeSerial) const { return typeChangedAt_[typeSerial]; }
+  // One more than the highest registration number with a change: the types to look through.
+  size_t changedTypeBound() const { return changedTypeBound_; }
+  // Tells this engine from every other one of the process, even one at the same address later.
+  unsigned long long serial() const { return serial_; }
 
  private:
   struct DelayedCall {
@@ -265,6 +276,18 @@ class Engine {
   // form (aborts instead when unsafeCallsAbort()).
   bool allowedOutsideStep(const char* call, const char* instead) const;
   void sceneChanged();
+  // The per-frame list and, beside it, each entry's state as the frame loop tests it, kept up
+  // to date wherever it changes: running and not marked for destruction; set up.
+  static constexpr uint8_t kFrameRunning = 1, kFrameSetUp = 2;
+  void listForFrames(Component& c);
+  void updateFrameState(const Component& c);
+  // Whether none of the eight entries from `first` on is in any state but nothing (not running).
+  bool noneListedRun(size_t first) const;
+  void unlistForFrames(const std::function<bool(Component*)>& leaving);
+  // Stamps the component's type (or those of every component of the tree) with the current
+  // sceneVersion: see typeChangedAt().
+  void noteTypeChanged(const Component& c);
+  void noteTypesChanged(GameObject& root);
   GameObject* findIn(const std::string& nameOrPath, bool includeInactive) const;
 
   ObjectTable table_;  // first: every object below is registered in it
@@ -278,6 +301,8 @@ class Engine {
   std::vector<GameObject*> roots_;
   std::vector<GameObject*> templates_;
   std::vector<Component*> frameList_;
+  std::vector<uint8_t> frameState_;  // by frameList_ index: kFrameRunning, kFrameSetUp
+  size_t awaitingSetUp_ = 0;         // entries running but not yet set up
   bool frameListDirty_ = false;
   std::vector<GameObject*> destroyQueue_;
   std::vector<Component*> destroyComponentQueue_;
@@ -297,6 +322,9 @@ class Engine {
 #endif
   unsigned long long hierarchyVersion_ = 0;
   unsigned long long sceneVersion_ = 0;
+  std::array<unsigned long long, kMaxComponentTypes> typeChangedAt_{};
+  size_t changedTypeBound_ = 0;
+  unsigned long long serial_;
   std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
   std::vector<EngineService*> serviceOrder_;
   std::vector<EngineService*> serviceBySlot_;  // by the slot number of each service type

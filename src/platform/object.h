@@ -249,6 +249,8 @@ class Component : public Object {
 
   template <class T>
   T* getComponent() const { return owner_->getComponent<T>(); }
+  // The registration number of this component's concrete type (see typeSerialOf), once attached.
+  size_t typeSerial() const { return typeSerial_; }
 
   // The registered description of this component's type.
   virtual const TypeInfo& typeInfo() const = 0;
@@ -282,10 +284,26 @@ class Component : public Object {
   bool setUp_ = false;
   bool pendingDestroy_ = false;
   uint32_t typeSerial_ = 0;  // set when attached; see componentAs()
+  uint32_t frameSlot_ = UINT32_MAX;  // its place in the engine's per-frame list, if listed
 
   template <class T>
   friend T* componentAs(Component* c);
 };
+
+// Whether the components of each concrete type (by registration number) are T's: 0 not known
+// yet, 1 a T, -1 not a T. Relaxed is enough since every thread would work out the same.
+template <class T>
+struct TypeVerdicts {
+  static inline std::atomic<int8_t> table[kMaxComponentTypes];
+};
+
+// The kept verdict on whether components of the type with this registration number are T's
+// (see TypeVerdicts); a type not yet asked about gives 0.
+template <class T>
+int8_t knownVerdict(size_t typeSerial) {
+  if constexpr (std::is_same_v<T, Component>) return 1;
+  else return TypeVerdicts<T>::table[typeSerial].load(std::memory_order_relaxed);
+}
 
 // `c` as a T (a component class or an interface), or nullptr. Whether a component's concrete type
 // is a T never changes, so each verdict is worked out once per (T, concrete type) with a
@@ -296,9 +314,7 @@ T* componentAs(Component* c) {
   if constexpr (std::is_same_v<T, Component>) {
     return c;
   } else {
-    // 0 unknown, 1 a T, -1 not a T; relaxed is enough since every thread would compute the same.
-    static std::atomic<int8_t> verdicts[kMaxComponentTypes];
-    std::atomic<int8_t>& slot = verdicts[c->typeSerial_];
+    std::atomic<int8_t>& slot = TypeVerdicts<T>::table[c->typeSerial_];
     int8_t verdict = slot.load(std::memory_order_relaxed);
     if (verdict == 0) {
       verdict = dynamic_cast<T*>(c) ? 1 : -1;

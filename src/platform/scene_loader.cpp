@@ -319,8 +319,8 @@ std::string joinLoadErrors(const std::vector<LoadError>& errors) {
   return text;
 }
 
-void installLevelLoader(Engine& engine) {
-  engine.levelLoader = [](Engine& e, int buildIndex) {
+void installLevelLoader(Engine& engine, LevelRefused refused) {
+  engine.levelLoader = [refused = std::move(refused)](Engine& e, int buildIndex) {
     const std::vector<std::string>& list = e.buildList();
     if (buildIndex < 0 || static_cast<size_t>(buildIndex) >= list.size()) {
       std::fprintf(stderr, "phalanx: no level has build index %d (the build lists %zu)\n", buildIndex, list.size());
@@ -328,6 +328,10 @@ void installLevelLoader(Engine& engine) {
     }
     std::vector<LoadError> errors;
     if (SceneLoader(e).loadFile(list[static_cast<size_t>(buildIndex)], errors)) return;
+    if (refused) {
+      refused(list[static_cast<size_t>(buildIndex)], errors);
+      return;
+    }
     std::fprintf(stderr, "phalanx: level %d (%s) was refused:\n", buildIndex, list[static_cast<size_t>(buildIndex)].c_str());
     for (const LoadError& err : errors) std::fprintf(stderr, "  %s\n", err.text().c_str());
   };

@@ -5,6 +5,7 @@
 // Component types must be registered (registry.h) before a file that uses them is loaded.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,10 @@ int buildIndexOfFile(const std::string& file, const std::vector<std::string>& le
 std::string joinLoadErrors(const std::vector<LoadError>& errors);
 
 // Makes the engine load levels from its build list with a SceneLoader; a level that fails to load
-// (or a build index outside the list) leaves an empty scene and prints why to standard error.
-void installLevelLoader(Engine& engine);
+// (or a build index outside the list) leaves an empty scene and prints why to standard error, or,
+// when `refused` is given, hands the file and the loader's messages to it instead. A tool that
+// must stop on a refused level learns of it so, without checking the file in a load of its own.
+using LevelRefused = std::function<void(const std::string& file, const std::vector<LoadError>& errors)>;
+void installLevelLoader(Engine& engine, LevelRefused refused = {});
 
 }  // namespace platform

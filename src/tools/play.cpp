@@ -56,13 +56,15 @@ void loadLevel(platform::Engine& engine, const PlayOptions& options) {
   if (!platform::readBuildList(options.build, engine.buildList(), error))
     throw PlayError("build " + options.build + ": " + error);
   const int index = buildIndexOf(options.level, engine.buildList());
-  const std::string& file = engine.buildList()[static_cast<size_t>(index)];
-  std::vector<platform::LoadError> errors;
-  // The level loader only reports on standard error; a refused level must stop the play.
-  if (!platform::SceneLoader(engine).checkFile(file, errors)) throw PlayError(file + " is malformed:" + platform::joinLoadErrors(errors));
-  platform::installLevelLoader(engine);
+  // A refused first level stops the play; the loader itself finds that out as it loads.
+  std::optional<std::string> refusal;
+  platform::installLevelLoader(engine, [&refusal](const std::string& file, const std::vector<platform::LoadError>& errors) {
+    refusal = file + " is malformed:" + platform::joinLoadErrors(errors);
+  });
   engine.loadLevel(index);
   engine.performPendingLoad();
+  if (refusal) throw PlayError(*refusal);
+  platform::installLevelLoader(engine);  // a later level (through the Next button) reports on standard error
 }
 
 // How long a run with --analytics waits at its end for the collector to hold every report.

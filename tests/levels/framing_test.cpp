@@ -1,15 +1,19 @@
 // The camera keeps the game in view on every screen shape from a 9:21 portrait phone to a 16:9
-// landscape window: each level played by the autopilot, and every tenth frame, on each shape,
-// the army's middle, its count label, the army it fights and, during the tower climb, the
-// tower's top must project inside the picture, and nearly all of the army's soldiers with them.
+// landscape window: each level played by the autopilot and by the random pilot (which runs along
+// the lane's edges), and every tenth frame, on each shape, the army's middle, its count label
+// (standing over the army), the army it fights and, once the end camera has risen, the tower's
+// top must project inside the picture, and every soldier whole with them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bot/autopilot.h"
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
 #include "finale/tower/camera_end_movement.h"
@@ -33,25 +37,39 @@ constexpr Shape kShapes[] = {{"9:21", 900, 2100}, {"9:16", 1080, 1920}, {"16:9",
 // The tower's crenellations as drawn: the front of their top and its two sides.
 constexpr Vector3 kTowerTop[] = {{-1.5f, 60.8f, 449.0f}, {-11.9f, 60.8f, 459.0f}, {8.9f, 60.8f, 459.0f}};
 constexpr float kCountNearArmy = 8.0f;  // the count label from the army's middle, at most
-// Of the army's soldiers, at least this share must be on the picture: a few run ahead into a
-// fight or fall off the track's edge, and the carried ram's far end passes under the camera for a
-// moment on a landscape screen.
-constexpr float kSoldiersInView = 0.7f;
+// Every soldier must be on the picture, its feet, both sides and its head; while a carried ram
+// has the army (its run, the carriers' walk to the tower) at least this share: the ram's far end
+// passes under the camera on a landscape screen.
+constexpr float kSoldiersInViewWithTheRam = 0.7f;
+constexpr Vector3 kSoldierBody[] = {{0, 0, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0}, {0, 1.8f, 0}};
 
 bool inView(const platform::Camera& cam, const Vector3& world) {
   const Vector3 v = cam.worldToViewportPoint(world);
   return v.z > 0 && v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1;
 }
 
-class Framing : public ::testing::TestWithParam<int> {};
+struct Run {
+  int level;
+  bot::Mode pilot;
+  uint64_t seed;
+};
+
+void PrintTo(const Run& r, std::ostream* os) {
+  *os << "level " << r.level << (r.pilot == bot::Mode::lookahead ? " autopilot" : " random seed ");
+  if (r.pilot == bot::Mode::random) *os << r.seed;
+}
+
+class Framing : public ::testing::TestWithParam<Run> {};
 
 TEST_P(Framing, TheArmyAndWhatItMeetsStayInViewOnEveryScreenShape) {
-  const int level = GetParam();
+  const int level = GetParam().level;
   game::registerAllTypes();
   platform::Engine engine;
   engine.setAnalytics(std::make_unique<platform::RecordingAnalytics>());
   tools::PlayOptions options;
   options.level = std::to_string(level);
+  options.mode = GetParam().pilot;
+  options.seed = GetParam().seed;
   options.build = (fs::path(PHALANX_TEST_DATA) / ".." / "levels" / "build.json").string();
   const platform::ScreenSize saved = engine.screen();
   std::vector<std::string> misses;
@@ -101,18 +119,35 @@ TEST_P(Framing, TheArmyAndWhatItMeetsStayInViewOnEveryScreenShape) {
           misses.push_back(where.str() + what + " is off the picture" + at.str());
         }
       size_t seen = 0;
-      for (const Vector3& p : soldiers) if (inView(*cam, p)) ++seen;
-      if (static_cast<float>(seen) < kSoldiersInView * static_cast<float>(soldiers.size()))
+      for (const Vector3& p : soldiers)
+        if (std::all_of(std::begin(kSoldierBody), std::end(kSoldierBody), [&](const Vector3& b) { return inView(*cam, p + b); }))
+          ++seen;
+      const bool withTheRam = !army->enabled() && !(climb && climb->enteringTower);
+      if (static_cast<float>(seen) < (withTheRam ? kSoldiersInViewWithTheRam : 1.0f) * static_cast<float>(soldiers.size()))
         misses.push_back(where.str() + std::to_string(soldiers.size() - seen) + " of " + std::to_string(soldiers.size()) +
                          " soldiers are off the picture");
     }
     engine.screen() = saved;
   };
   const tools::PlayOutcome outcome = tools::playLevel(engine, options);
-  EXPECT_EQ(outcome.result, tools::PlayResult::complete);
+  if (GetParam().pilot == bot::Mode::lookahead) EXPECT_EQ(outcome.result, tools::PlayResult::complete);
+  else EXPECT_NE(outcome.result, tools::PlayResult::timeout);
   for (const std::string& m : misses) ADD_FAILURE() << m;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLevel, Framing, ::testing::Values(1, 2, 3, 4, 5));
+std::vector<Run> runs() {
+  std::vector<Run> all;
+  for (int level = 1; level <= 5; ++level) {
+    all.push_back({level, bot::Mode::lookahead, 1});
+    for (uint64_t seed : {1u, 2u}) all.push_back({level, bot::Mode::random, seed});
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, Framing, ::testing::ValuesIn(runs()), [](const ::testing::TestParamInfo<Run>& param) {
+  const Run& r = param.param;
+  return "level" + std::to_string(r.level) +
+         (r.pilot == bot::Mode::lookahead ? std::string("_autopilot") : "_random" + std::to_string(r.seed));
+});
 
 }  // namespace

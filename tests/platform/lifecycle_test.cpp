@@ -364,3 +364,58 @@ TEST_F(LifecycleTest, OnlyComponentsWithAFrameStepAreWalkedEachFrame) {
   engine.step(1.0f / 60);
   EXPECT_EQ(engine.frameStepCount() - before, 2u);
 }
+
+// The frame loop skips entries by the states it keeps beside its list; they must follow every
+// change as the components' own flags would. A pool of twenty inactive recorders between two
+// running ones (so whole runs of eight are skipped), one taken out of the pool by an earlier
+// component's frame step (already set up: it runs in that same frame; never set up: it waits for
+// the next frame's set-up), one marked for destruction before it ever ran, and the list closing
+// up after a destruction in its middle.
+TEST_F(LifecycleTest, PooledAndChangingComponentsRunExactlyWhenTheirFlagsSaySo) {
+  GameObject& first = engine.createObject("first");
+  Recorder& lead = add(first, "lead");
+  std::vector<GameObject*> pool;
+  for (int i = 0; i < 20; ++i) {
+    GameObject& go = engine.createObject("pooled" + std::to_string(i));
+    add(go, "p" + std::to_string(i));
+    pool.push_back(&go);
+  }
+  GameObject& last = engine.createObject("last");
+  add(last, "last");
+  engine.step(1.0f / 60);  // everyone set up
+  for (GameObject* go : pool) go->setActive(false);
+  GameObject& fresh = engine.createObject("fresh");
+  Recorder& neverRan = add(fresh, "fresh");
+  fresh.setActive(false);  // created and activated, then pooled before its set-up
+  g_log.clear();
+  engine.step(1.0f / 60);
+  EXPECT_EQ(g_log, (Log{"lead.frame", "last.frame"})) << "the pooled ones are skipped";
+
+  g_log.clear();
+  lead.atFrame = [&] {
+    pool[13]->setActive(true);
+    fresh.setActive(true);
+  };
+  engine.step(1.0f / 60);
+  EXPECT_EQ(g_log, (Log{"lead.frame", "p13.activate", "fresh.activate", "p13.frame", "last.frame"}));
+  g_log.clear();
+  engine.step(1.0f / 60);
+  EXPECT_EQ(g_log, (Log{"fresh.setUp", "lead.frame", "p13.frame", "last.frame", "fresh.frame"}));
+
+  // Destroyed in the middle of the list: the entries after it keep their states.
+  engine.destroy(*pool[5]);
+  engine.destroy(neverRan);
+  engine.step(1.0f / 60);
+  pool[17]->setActive(true);
+  GameObject& late = engine.createObject("late");
+  add(late, "late");
+  late.setActive(false);
+  g_log.clear();
+  engine.step(1.0f / 60);
+  EXPECT_EQ(g_log, (Log{"lead.frame", "p13.frame", "p17.frame", "last.frame"}));
+  g_log.clear();
+  late.setActive(true);
+  engine.step(1.0f / 60);
+  EXPECT_EQ(g_log, (Log{"late.activate", "late.setUp", "lead.frame", "p13.frame", "p17.frame", "last.frame",
+                        "late.frame"}));
+}

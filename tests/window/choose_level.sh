@@ -7,7 +7,7 @@ set -euo pipefail
 app=$1 out=$2
 rm -f "$out"
 export APP="$app" OUT="$out"
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+"$(dirname "$0")/with_xvfb.sh" 1280x1024x24 bash -c '
   set -euo pipefail
   "$APP" --size 540x960 --frames 1200 > "$OUT" &
   pid=$!

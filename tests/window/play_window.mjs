@@ -12,7 +12,7 @@
 // 2. Level 1 with the autopilot: each level started by a key (odd levels, A/D or an arrow) or a
 //    click (even levels), played to its level-complete panel, whose coins must equal the HUD's
 //    count; Next is clicked, through level 5 and back to level 1. Escape closes the window.
-// Usage: xvfb-run -a -s "-screen 0 1280x720x24" node play_window.mjs PHALANX
+// Usage: with_xvfb.sh 1280x720x24 node play_window.mjs PHALANX
 import { execFileSync, spawn } from 'node:child_process';
 import readline from 'node:readline';
 import { buttonGap, check, finish } from '../web/checks.mjs';

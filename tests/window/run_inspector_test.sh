@@ -10,10 +10,11 @@ mkdir -p "$work"
 log="$work/app.log"
 
 source "$(dirname "$0")/xvfb_session.sh"
-# Held for a few frames: the panel reads keys once a frame.
-press() {
+# Held until the app says it saw it: the panel reads keys once a frame, and a busy machine's
+# frame can outlast any fixed hold.
+press_until() {
   xdotool keydown "$1"
-  sleep 0.2
+  wait_log 1 "$2"
   xdotool keyup "$1"
 }
 
@@ -30,10 +31,8 @@ xdotool mousemove --window "$window" 270 800
 sleep 1
 shot closed
 
-press F1
-wait_log 1 "inspector: open"
-press space
-wait_log 1 "inspector: paused"
+press_until F1 "inspector: open"
+press_until space "inspector: paused"
 sleep 0.5
 shot open
 "$diff" "$work/closed.png" "$work/open.png" 0 0 0.75 0.45 0.3 || fail "the panel does not show"

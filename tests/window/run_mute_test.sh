@@ -8,7 +8,7 @@ rm -rf "$work"
 mkdir -p "$work"
 export XDG_DATA_HOME="$work/data"
 settings="$XDG_DATA_HOME/phalanx/preferences.json"
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+"$(dirname "$0")/with_xvfb.sh" 1280x1024x24 bash -c '
   set -euo pipefail
   "$0" --level 1 --size 540x960 &
   pid=$!
@@ -22,6 +22,6 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   wait "$pid"
 ' "$app"
 grep -q '"muted": *true' "$settings" || { echo "the click did not mute the game: $(cat "$settings" 2>&1)"; exit 1; }
-xvfb-run -a -s "-screen 0 1280x1024x24" "$app" --level 1 --frames 30 --sound-log "$work/voices.jsonl" > /dev/null
+"$(dirname "$0")/with_xvfb.sh" 1280x1024x24 "$app" --level 1 --frames 30 --sound-log "$work/voices.jsonl" > /dev/null
 head -n 1 "$work/voices.jsonl" | grep -q '"muted": true' || { echo "the next run did not start muted"; exit 1; }
 echo "the sound button mutes the game and the next run remembers it"

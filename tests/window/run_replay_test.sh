@@ -8,7 +8,11 @@ app=$1 sim=$2 build=$3 work=$4
 rm -rf "$work"
 mkdir -p "$work"
 export XDG_DATA_HOME=$work/data
-window() { xvfb-run -a -s "-screen 0 1280x1024x24" "$app" "$@"; }
+log="$work/app.log"
+# A virtual X server of the test's own: xvfb-run's exit status also reports its clean-up, which a
+# busy machine sometimes fails, hiding the app's own status.
+source "$(dirname "$0")/xvfb_session.sh"
+window() { "$app" "$@"; }
 
 window --level 1 --bot --frames 300 > /dev/null 2> "$work/record.log"
 recorded=("$XDG_DATA_HOME"/phalanx/replays/*_level1_unfinished.replay)

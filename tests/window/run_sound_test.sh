@@ -15,6 +15,6 @@ mkdir -p "$work"
 wave="$work/$name.wav" log="$work/$name-voices.jsonl" conf="$work/alsoft-$name.conf"
 rm -f "$wave" "$log"
 printf '[general]\ndrivers = wave\n[wave]\nfile = %s\n' "$wave" > "$conf"
-ALSOFT_CONF="$conf" xvfb-run -a -s "-screen 0 1280x1024x24" "$app" --level "$level" "${bot[@]}" --frames "$frames" \
+ALSOFT_CONF="$conf" "$(dirname "$0")/with_xvfb.sh" 1280x1024x24 "$app" --level "$level" "${bot[@]}" --frames "$frames" \
   --size 390x844 --sound-log "$log"
 "$checker" "$wave" "$log" "$@"

@@ -1,10 +1,11 @@
 # Shared by the window tests that drive a running app: sourced after setting `work` (a fresh
-# folder) and `log` (the app's output). Starts a virtual X server of its own and offers:
+# folder) and `log` (the app's output), and `xvfb_screen` for a screen other than 1024x1024x24.
+# Starts a virtual X server of its own and offers:
 #   fail MESSAGE           stop the test, showing the app's log
 #   wait_log COUNT TEXT    wait until the log has COUNT lines holding TEXT
 #   shot NAME              ask the app (SIGUSR1) for its next frame, kept as $work/NAME.png
 # The caller sets app_pid once it starts the app (with --screenshot "$work/shot.png").
-Xvfb -displayfd 3 -screen 0 1024x1024x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+Xvfb -displayfd 3 -screen 0 "${xvfb_screen:-1024x1024x24}" -nolisten tcp 3> "$work/display" 2> /dev/null &
 xvfb=$!
 app_pid=
 cleanup() {
