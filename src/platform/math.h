@@ -27,6 +27,8 @@ float repeatDegrees(float degrees);
 // Radians; NaN for an infinite or not-a-number argument (asin and acos: outside -1 ... 1).
 float sin(float x);
 float cos(float x);
+// Both at once, bit for bit what sin(x) and cos(x) give, for half the work.
+void sinCos(float x, float& s, float& c);
 float tan(float x);
 float asin(float x);
 float acos(float x);
@@ -81,7 +83,11 @@ inline Vector3 operator*(float s, const Vector3& v) { return v * s; }
 
 // Inline: the transforms and the collision layer use these on every object every frame.
 inline Vector3 Vector3::normalized() const {
-  float m = magnitude();
+  const float square = sqrMagnitude();
+  // Already unit (a turned axis, such as a ray straight down): the division by sqrt(1) = 1 would
+  // give these very bits, so the square root and the divisions are skipped.
+  if (square == 1.0f) return *this;
+  float m = std::sqrt(square);
   if (m > 1e-5f) return *this / m;
   return zero();
 }

@@ -41,8 +41,10 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
 void Transform::markSubtreeDirty() {
   dirty_ = true;
   ++poseVersion_;
+  if (childrenDirty_) return;
   for (Transform* c : children_)
     if (!c->dirty_) c->markSubtreeDirty();
+  childrenDirty_ = true;
 }
 
 void Transform::recompute() const {
@@ -59,6 +61,7 @@ void Transform::recompute() const {
   for (Transform* p = parent_; p; p = p->parent_) s = Vector3::scale(s, p->localScale_);
   worldScale_ = s;
   dirty_ = false;
+  if (parent_) parent_->childrenDirty_ = false;
 }
 
 void Transform::setPosition(const Vector3& world) {

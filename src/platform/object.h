@@ -140,6 +140,10 @@ class Transform : public Object {
   mutable Quaternion worldRotation_;
   mutable Vector3 worldScale_ = Vector3::one();
   mutable bool dirty_ = true;
+  // Every child is dirty (and so everything below): marking need not visit them again, which
+  // spares a soldier that moves every frame a walk over its equipment's transforms. Cleared by a
+  // child's recompute(); a new child is marked dirty as setParent() attaches it.
+  mutable bool childrenDirty_ = false;
   uint64_t poseVersion_ = 0;
 
   template <class T>

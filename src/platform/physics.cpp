@@ -30,26 +30,36 @@ constexpr size_t kMaxUnindexed = 64; // colliders started since the last step th
 
 Vector3 absolute(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
-WorldShape shapeOf(const Collider& c) {
+// Written in place: the index rewrites most of its shapes every step.
+void shapeOf(const Collider& c, WorldShape& out) {
   const Transform& t = c.transform();
   Vector3 scale = absolute(t.lossyScale());
   Vector3 centre = t.transformPoint(c.center);
   Quaternion rotation = t.rotation();
   switch (c.shape) {
     case ColliderShape::box:
-      return detail::makeBox(centre, rotation, Vector3::scale(absolute(c.size), scale) * 0.5f);
+      out.setBox(centre, rotation, Vector3::scale(absolute(c.size), scale) * 0.5f);
+      return;
     case ColliderShape::sphere: {
       float r = std::fabs(c.radius) * std::max({scale.x, scale.y, scale.z});
-      return detail::makeRound(centre, centre, r);
+      out.setRound(centre, centre, r);
+      return;
     }
     case ColliderShape::capsule: {
       float r = std::fabs(c.radius) * std::max(scale.x, scale.z);
       float halfSegment = std::max(0.0f, std::fabs(c.height) * scale.y * 0.5f - r);
       Vector3 axis = rotation * Vector3::up() * halfSegment;
-      return detail::makeRound(centre - axis, centre + axis, r);
+      out.setRound(centre - axis, centre + axis, r);
+      return;
     }
   }
-  return detail::makeRound(centre, centre, 0.0f);
+  out.setRound(centre, centre, 0.0f);
+}
+
+WorldShape shapeOf(const Collider& c) {
+  WorldShape s;
+  shapeOf(c, s);
+  return s;
 }
 
 // What a collider's world shape is made from besides its transform's pose.
@@ -150,6 +160,7 @@ struct PhysicsWorld::State {
     bool trigger;
   };
   std::vector<Touch> begun;  // scratch of beginnings()
+  std::vector<Ref<Component>> receivers;  // scratch of the reports: those of one side
 
   // Contacts of the candidates, reused until one of the pair's bodies is pushed again.
   // An entry counts only in the step that wrote it, so the list is not cleared every step.
@@ -228,7 +239,7 @@ struct PhysicsWorld::State {
       if (same) {
         shapes[i] = previousShapes[was];
       } else {
-        shapes[i] = shapeOf(*c);
+        shapeOf(*c, shapes[i]);
         l.shapePose = c->transform().poseVersion();  // read after the shape, which brings the pose up to date
       }
       l.shapeBuild = builds;
@@ -480,7 +491,8 @@ void PhysicsWorld::physicsStep() {
                   bool trigger) {
     Collider* me = live(self, selfSerial);
     if (!me || !live(other, otherSerial)) return false;
-    std::vector<Ref<Component>> receivers;
+    std::vector<Ref<Component>>& receivers = s.receivers;
+    receivers.clear();
     for (auto& comp : me->gameObject().components()) receivers.emplace_back(comp.get());
     if (RigidBody* body = s.lookupBody(me->gameObject()); body && &body->gameObject() != &me->gameObject())
       for (auto& comp : body->gameObject().components()) receivers.emplace_back(comp.get());

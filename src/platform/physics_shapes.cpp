@@ -170,31 +170,43 @@ void WorldShape::translate(const Vector3& d) {
   bounds.max += d;
 }
 
-WorldShape makeBox(const Vector3& center, const Quaternion& rotation, const Vector3& half) {
-  WorldShape s;
-  s.isBox = true;
-  s.center = center;
-  s.half = half;
-  s.a = s.b = center;
+void WorldShape::setBox(const Vector3& c, const Quaternion& rotation, const Vector3& h) {
+  isBox = true;
+  center = c;
+  half = h;
+  a = b = c;
+  radius = 0;
   Vector3 ext;
   for (int i = 0; i < 3; ++i) {
-    s.axes[i] = rotation * unitAxis(i);
-    Vector3 axis = s.axes[i] * axisOf(half, i);
+    axes[i] = rotation * unitAxis(i);
+    Vector3 axis = axes[i] * axisOf(h, i);
     ext += Vector3{std::fabs(axis.x), std::fabs(axis.y), std::fabs(axis.z)};
   }
-  s.bounds = {center - ext, center + ext};
+  bounds = {c - ext, c + ext};
+}
+
+void WorldShape::setRound(const Vector3& from, const Vector3& to, float r) {
+  isBox = false;
+  a = from;
+  b = to;
+  radius = r;
+  center = (from + to) * 0.5f;
+  for (Vector3& axis : axes) axis = Vector3{};
+  half = Vector3{};
+  Vector3 rv{r, r, r};
+  bounds = {Vector3{std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z)} - rv,
+            Vector3{std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z)} + rv};
+}
+
+WorldShape makeBox(const Vector3& center, const Quaternion& rotation, const Vector3& half) {
+  WorldShape s;
+  s.setBox(center, rotation, half);
   return s;
 }
 
 WorldShape makeRound(const Vector3& a, const Vector3& b, float radius) {
   WorldShape s;
-  s.a = a;
-  s.b = b;
-  s.radius = radius;
-  s.center = (a + b) * 0.5f;
-  Vector3 r{radius, radius, radius};
-  s.bounds = {Vector3{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)} - r,
-              Vector3{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)} + r};
+  s.setRound(a, b, radius);
   return s;
 }
 

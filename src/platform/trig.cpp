@@ -49,11 +49,29 @@ double cosNear(double r) {
   return 1.0 + r2 * p;
 }
 
+// v rounded to the nearest whole number, ties to even, as nearbyint gives it in the default
+// rounding mode, without the library call for the usual angles: after adding 1.5 * 2^52 no
+// fraction bits are left, so the addition itself does the rounding.
+double roundToWhole(double v) {
+  constexpr double kShift = 6755399441055744.0;       // 1.5 * 2^52
+  constexpr double kShiftWorks = 2251799813685248.0;  // 2^51
+  if (std::fabs(v) < kShiftWorks) return (v + kShift) - kShift;
+  return std::nearbyint(v);
+}
+
+// k mod 4 of a whole k: the low bits of its two's complement, which equal fmod(k, 4) & 3. From
+// 2^62 on every double is a multiple of 4 (and would not fit the cast).
+int quarterOf(double k) {
+  constexpr double kCastFits = 4611686018427387904.0;  // 2^62
+  if (!(std::fabs(k) < kCastFits)) return 0;
+  return static_cast<int>(static_cast<long long>(k) & 3);
+}
+
 // x = k * pi/2 + r with r in [-pi/4, pi/4]; returns k mod 4.
 int reduce(double x, double& r) {
-  const double k = std::nearbyint(x * kTwoOverPi);
+  const double k = roundToWhole(x * kTwoOverPi);
   r = ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
-  return static_cast<int>(static_cast<long long>(std::fmod(k, 4.0)) & 3);
+  return quarterOf(k);
 }
 
 double sinD(double x) {
@@ -104,6 +122,21 @@ double atan2D(double y, double x) {
 
 float mathf::sin(float x) { return static_cast<float>(sinD(x)); }
 float mathf::cos(float x) { return static_cast<float>(cosD(x)); }
+
+void mathf::sinCos(float x, float& s, float& c) {
+  if (!std::isfinite(x)) {
+    s = c = std::numeric_limits<float>::quiet_NaN();
+    return;
+  }
+  double r = 0;
+  const int q = reduce(x, r);
+  const double sn = sinNear(r), cs = cosNear(r);
+  // As sinD and cosD pick them, quarter by quarter.
+  const double sinX = q == 0 ? sn : (q == 1 ? cs : (q == 2 ? -sn : -cs));
+  const double cosX = q == 0 ? cs : (q == 1 ? -sn : (q == 2 ? -cs : sn));
+  s = x == 0.0f ? x : static_cast<float>(sinX);
+  c = static_cast<float>(cosX);
+}
 
 float mathf::tan(float x) {
   if (!std::isfinite(x)) return std::numeric_limits<float>::quiet_NaN();

@@ -137,9 +137,10 @@ void FlockBase::walkingStep(float dt) {
   platform::Transform& t = transform();
   const Vector3 p = t.position();
   const Vector3 slot = target->position() + targetDifference;
-  const float phase = kTwoPi * dancingDelay;
-  float x = mathf::moveTowards(p.x, slot.x + 0.25f * mathf::sin(phase), dt * horizontalSpeed);
-  const float z = mathf::moveTowards(p.z, slot.z + 0.2f * mathf::cos(phase), dt * verticalSpeed);
+  float sinPhase = 0, cosPhase = 0;
+  mathf::sinCos(kTwoPi * dancingDelay, sinPhase, cosPhase);
+  float x = mathf::moveTowards(p.x, slot.x + 0.25f * sinPhase, dt * horizontalSpeed);
+  const float z = mathf::moveTowards(p.z, slot.z + 0.2f * cosPhase, dt * verticalSpeed);
   if (crowdPositioner) x = mathf::clamp(x, crowdPositioner->getMinXPosition(), crowdPositioner->getMaxXPosition());
   const Vector3 next(x, p.y, z);
 

@@ -87,3 +87,56 @@ TEST(Trig, BitsPinned) {
   EXPECT_EQ(bits(mathf::atan2(0.3f, -0.7f)), 0x402f261bu);
   EXPECT_EQ(bits(mathf::acos(0.25f)), 0x3fa8b807u);
 }
+
+namespace {
+
+// Calls at(x) over ordinary angles, magnitudes up to the largest floats, and the floats on
+// either side of multiples of pi/4, where the reduction's rounding decides the quarter.
+template <class At>
+void sweepAngles(At at) {
+  for (float x = -2000.0f; x <= 2000.0f; x += 0.0173f) at(x);
+  for (float m = 1.0f; m < 3e38f; m *= 1.37f) {
+    at(m);
+    at(-m);
+    at(std::nextafter(m, 0.0f));
+  }
+  for (int k = -64; k <= 64; ++k) {
+    const float x = static_cast<float>(k * 0.78539816339744830962);
+    at(x);
+    at(std::nextafter(x, 1e30f));
+    at(std::nextafter(x, -1e30f));
+  }
+}
+
+}  // namespace
+
+TEST(Trig, SweepPinnedAndSinCosAlike) {
+  // The hash of every sin, cos and tan bit over the sweep, as the first version of these gave it:
+  // a faster reduction must land on the same bits everywhere, not only on the pinned few above.
+  uint64_t h = 1469598103934665603ull;
+  auto add = [&](float f) {
+    const uint32_t b = bits(f);
+    for (int i = 0; i < 4; ++i) {
+      h ^= (b >> (8 * i)) & 0xffu;
+      h *= 1099511628211ull;
+    }
+  };
+  int differ = 0;
+  sweepAngles([&](float x) {
+    const float s = mathf::sin(x), c = mathf::cos(x);
+    add(s);
+    add(c);
+    add(mathf::tan(x));
+    float s2 = 0, c2 = 0;
+    mathf::sinCos(x, s2, c2);
+    if (bits(s2) != bits(s) || bits(c2) != bits(c)) ++differ;
+  });
+  EXPECT_EQ(h, 0xa517651c2a3ce716ull);
+  EXPECT_EQ(differ, 0);
+  for (float x : {0.0f, -0.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    float s = 0, c = 0;
+    mathf::sinCos(x, s, c);
+    EXPECT_EQ(bits(s) == bits(mathf::sin(x)) || (std::isnan(s) && std::isnan(mathf::sin(x))), true) << x;
+    EXPECT_EQ(bits(c) == bits(mathf::cos(x)) || (std::isnan(c) && std::isnan(mathf::cos(x))), true) << x;
+  }
+}
