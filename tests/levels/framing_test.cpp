@@ -38,9 +38,9 @@ constexpr Shape kShapes[] = {{"9:21", 900, 2100}, {"9:16", 1080, 1920}, {"16:9",
 constexpr Vector3 kTowerTop[] = {{-1.5f, 60.8f, 449.0f}, {-11.9f, 60.8f, 459.0f}, {8.9f, 60.8f, 459.0f}};
 constexpr float kCountNearArmy = 8.0f;  // the count label from the army's middle, at most
 // Every soldier must be on the picture, its feet, both sides and its head; while a carried ram
-// has the army (its run, the carriers' walk to the tower) at least this share: the ram's far end
-// passes under the camera on a landscape screen.
-constexpr float kSoldiersInViewWithTheRam = 0.7f;
+// has the army (its run, the carriers' walk to the tower) at least this share: as the ram is
+// completed, the carriers' dash back to their slots outruns the camera's turn for a moment.
+constexpr float kSoldiersInViewWithTheRam = 0.9f;
 constexpr Vector3 kSoldierBody[] = {{0, 0, 0}, {-0.5f, 0, 0}, {0.5f, 0, 0}, {0, 1.8f, 0}};
 
 bool inView(const platform::Camera& cam, const Vector3& world) {

@@ -1,8 +1,11 @@
 #include "finale/carried_ram/unit_ariete_controller.h"
 
+#include "crowd/crowd_positioner.h"
 #include "finale/carried_ram/end_level.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/rendering.h"
+#include "units/flock_base.h"
 
 namespace finale {
 
@@ -23,6 +26,8 @@ void UnitArieteController::onFrame() {
     engine.invoke(*this, "NextLevel", kNextLevelDelay);
   }
 
+  frameCarriers(engine.time().frameTime);
+
   if (!cameraEnd) return;
   Vector3 local = cameraEnd->localPosition();
   if (local.y >= 24.0f) local.y -= kCameraStep;
@@ -30,6 +35,19 @@ void UnitArieteController::onFrame() {
   if (distance >= static_cast<float>(endLevelScript ? endLevelScript->unitList.size() : 0) + 20.0f)
     local.z += kCameraStep;
   cameraEnd->setLocalPosition(local);
+}
+
+void UnitArieteController::frameCarriers(float dt) {
+  platform::Camera* camera = platform::Camera::main();
+  const crowd::CrowdPositioner* army = endLevelScript ? endLevelScript->_cp.get() : nullptr;
+  if (!camera || !army) return;
+  if (!endCamera_.taken()) endCamera_.takeOver(*camera);
+  // Every soldier of the army in play, the carriers and any left over, feet and head.
+  std::vector<Vector3> shown;
+  for (const auto& soldier : army->flock)
+    if (soldier && soldier->gameObject().activeInHierarchy())
+      for (float up : {0.0f, kSoldierHeight}) shown.push_back(soldier->transform().position() + Vector3(0, up, 0));
+  endCamera_.aim(*camera, shown, dt);
 }
 
 // In the ram's own space, as cameraEnd's local position is (a collider's centre is local to its

@@ -1,10 +1,12 @@
 // The ram object of a carried-ram level. Enabled by the end trigger once the ram is complete: it
 // waits for the last carrier to reach its slot, drawing the level-complete trigger back one unit
-// per waiting frame, then runs forward, and walks the end camera down and along behind it.
+// per waiting frame, then runs forward, and walks the end camera down and along behind it. Meanwhile
+// the army's camera tilts and widens to keep the army, the carriers, in view (EndCamera).
 #pragma once
 
 #include <cstdint>
 
+#include "finale/end_camera.h"
 #include "platform/object.h"
 
 namespace finale {
@@ -33,7 +35,10 @@ class UnitArieteController : public platform::Component {
   void onFrame() override;
 
  private:
+  static constexpr float kSoldierHeight = 1.8f;
   platform::Vector3 colliderCentre() const;
+  void frameCarriers(float dt);
+  EndCamera endCamera_;
 };
 
 }  // namespace finale

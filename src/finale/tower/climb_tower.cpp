@@ -1,8 +1,5 @@
 #include "finale/tower/climb_tower.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "crowd/crowd_positioner.h"
 #include "crowd/target_movement.h"
 #include "finale/carried_ram/end_level.h"
@@ -14,7 +11,6 @@
 
 namespace finale {
 
-using platform::Quaternion;
 using platform::Transform;
 using platform::Vector3;
 
@@ -48,9 +44,7 @@ void ClimbTower::onTriggerEntry(platform::Collider& other) {
   enteringTower = true;
   if (moveCamera) {
     moveCamera->setEnabled(true);
-    const Vector3 ahead = moveCamera->transform().rotation() * Vector3::forward();
-    startPitch_ = std::asin(platform::mathf::clamp(-ahead.y, -1.0f, 1.0f)) * platform::kRad2Deg;
-    if (const auto* lens = moveCamera->gameObject().getComponent<platform::Camera>()) startFieldOfView_ = lens->fieldOfView;
+    if (const auto* lens = moveCamera->gameObject().getComponent<platform::Camera>()) endCamera_.takeOver(*lens);
   }
   if (auto* leader = gameObject().getComponent<crowd::TargetMovement>()) leader->setEnabled(false);
   if (_cp) _cp->setEnabled(false);
@@ -108,38 +102,15 @@ void ClimbTower::ClimbingTowerUpdate() {
 }
 
 void ClimbTower::frameClimb(float dt) {
-  if (!moveCamera || !towerTop_) return;
-  Transform& cam = moveCamera->transform();
-  platform::Camera* lens = moveCamera->gameObject().getComponent<platform::Camera>();
-  Vector3 ahead = cam.rotation() * Vector3::forward();
-  ahead.y = 0;
-  if (!lens || !(ahead.magnitude() > 1e-3f)) return;
-  ahead = ahead.normalized();
-  const Vector3 eye = cam.position();
-  // How far below the horizon the camera sees a point, in degrees.
-  auto below = [&](const Vector3& p) {
-    return std::atan2(eye.y - p.y, std::max(Vector3::dot(p - eye, ahead), 0.01f)) * platform::kRad2Deg;
-  };
+  platform::Camera* lens = moveCamera ? moveCamera->gameObject().getComponent<platform::Camera>() : nullptr;
+  if (!lens || !towerTop_) return;
   // The whole tower, from its top to the stair's foot, and every climber.
-  float lowest = below(towerTop_->position()), highest = lowest;
-  auto include = [&](const Vector3& p) {
-    const float d = below(p);
-    lowest = std::max(lowest, d);
-    highest = std::min(highest, d);
-  };
-  if (stairLeftPoint) include(stairLeftPoint->position());
-  if (stairRightPoint) include(stairRightPoint->position());
+  std::vector<Vector3> shown = {towerTop_->position()};
+  if (stairLeftPoint) shown.push_back(stairLeftPoint->position());
+  if (stairRightPoint) shown.push_back(stairRightPoint->position());
   for (const auto& soldier : units)
-    if (soldier && soldier->activeInHierarchy()) include(soldier->transform().position());
-  const float ease = platform::mathf::clamp01(dt * kCameraEase);
-  const float bottom = crowd::TargetMovement::kFramingMargin;
-  const float needed = platform::mathf::clamp(lowest - highest + bottom + kTopMargin, startFieldOfView_, kMaxFieldOfView);
-  lens->fieldOfView = platform::mathf::lerp(lens->fieldOfView, needed, ease);
-  const float half = 0.5f * lens->fieldOfView;
-  const float pitch =
-      std::max(std::min(startPitch_, highest + half - kTopMargin), lowest - half + bottom) * platform::kDeg2Rad;
-  const Vector3 look = ahead * std::cos(pitch) - Vector3::up() * std::sin(pitch);
-  cam.setRotation(Quaternion::slerp(cam.rotation(), Quaternion::lookRotation(look), ease));
+    if (soldier && soldier->activeInHierarchy()) shown.push_back(soldier->transform().position());
+  endCamera_.aim(*lens, shown, dt);
 }
 
 void ClimbTower::stepClimber(Transform& soldier, UnitsClimbingValues& record, float dt) {

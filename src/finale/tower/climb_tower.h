@@ -10,6 +10,7 @@
 
 #include "platform/object.h"
 #include "platform/field_types.h"
+#include "finale/end_camera.h"
 
 namespace crowd {
 class CrowdPositioner;
@@ -73,18 +74,11 @@ class ClimbTower : public platform::Component {
   static platform::Vector3 alongLine(const platform::Transform& left, const platform::Transform& right, float d,
                                      float y);
   void stepClimber(platform::Transform& soldier, UnitsClimbingValues& record, float dt);
-  // Tilts the end camera (moveCamera's object) from the pitch it had when the climb began as far
-  // as it takes to show the whole tower and the climbers in its narrowest picture (the vertical
-  // fieldOfView a landscape screen gets), widening that view while both do not fit; the
-  // climbers come first when they still do not.
+  // The end camera (moveCamera's object) shows the whole tower and the climbers (EndCamera).
   void frameClimb(float dt);
 
-  static constexpr float kCameraEase = 3.0f;       // share of the way per second
-  static constexpr float kTopMargin = 12.0f;       // degrees: the top keeps clear of the HUD's bar
-  static constexpr float kMaxFieldOfView = 80.0f;  // degrees, the widest the end camera gets
-  platform::Ref<platform::Transform> towerTop_;    // the tower's optional "Top_Pos" marker
-  float startPitch_ = 0;                           // degrees below the horizon, at the climb's start
-  float startFieldOfView_ = 0;                     // degrees, at the climb's start
+  EndCamera endCamera_;
+  platform::Ref<platform::Transform> towerTop_;  // the tower's optional "Top_Pos" marker
 };
 
 }  // namespace finale
