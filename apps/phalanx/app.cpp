@@ -296,6 +296,7 @@ void App::draw(float dt) {
 #endif
   stats_.submit.add(msSince(submit));
   stats_.maxDrawCalls = std::max(stats_.maxDrawCalls, renderer_.stats().drawCalls);
+  stats_.maxTriangles = std::max(stats_.maxTriangles, renderer_.stats().triangles);
   stats_.peakSoldiers = std::max(stats_.peakSoldiers, list_.soldiers);
   if (keepPixels_) {
     pixels_ = renderer_.readPixels(w, h);

@@ -35,6 +35,7 @@ struct FrameStats {
   explicit FrameStats(size_t capacity) : frame(capacity), prepare(capacity), submit(capacity) {}
   platform::TimeSamples frame, prepare, submit;  // milliseconds
   int maxDrawCalls = 0, peakSoldiers = 0;
+  long long maxTriangles = 0;
 };
 
 // Where a replay being played back stands, for the page and the tests.

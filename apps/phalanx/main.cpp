@@ -49,10 +49,10 @@ void printStats(phalanx_app::App& app) {
   const double median = s.frame.median();
   std::printf(
       "{\"frames\": %lld, \"width\": %d, \"height\": %d, \"median_ms\": %.3f, \"p99_ms\": %.3f, \"fps\": %.1f, "
-      "\"draw_calls\": %d, \"peak_soldiers\": %d, \"prepare_median_ms\": %.3f, \"prepare_p99_ms\": %.3f, "
+      "\"draw_calls\": %d, \"triangles\": %lld, \"peak_soldiers\": %d, \"prepare_median_ms\": %.3f, \"prepare_p99_ms\": %.3f, "
       "\"submit_median_ms\": %.3f, \"submit_p99_ms\": %.3f, \"level\": %d}\n",
       app.frames(), app.window().pixelWidth(), app.window().pixelHeight(), median, s.frame.percentile(0.99),
-      median > 0 ? 1000.0 / median : 0.0, s.maxDrawCalls, s.peakSoldiers, s.prepare.median(),
+      median > 0 ? 1000.0 / median : 0.0, s.maxDrawCalls, s.maxTriangles, s.peakSoldiers, s.prepare.median(),
       s.prepare.percentile(0.99), s.submit.median(), s.submit.percentile(0.99),
       app.engine().currentBuildIndex() + 1);
 }

@@ -281,12 +281,12 @@ std::optional<WEAPON> nextThreat(const std::vector<Watched>& scene, const Army& 
     nearestZ = z;
   }
   if (!nearest) return std::nullopt;
-  const crowd::CrowdPositioner* enemy = nearest->enemy;
+  crowd::CrowdPositioner* enemy = nearest->enemy;
   if (!enemy) return WEAPON::BOW_AND_ARROW;  // the arrow wall
   int counts[5] = {};
-  for (const auto& soldier : enemy->children) {
+  for (const auto& soldier : enemy->activeChildren()) {
     const GameObject* go = soldier.get();
-    if (!go || !go->activeSelf()) continue;
+    if (!go) continue;
     const auto* s = go->getComponent<units::Soldier>();
     const int weapon = s ? static_cast<int>(s->_weap) : -1;
     if (weapon >= 0 && weapon < static_cast<int>(std::size(counts))) ++counts[weapon];
@@ -339,9 +339,10 @@ std::optional<float> Lookahead::target(platform::Engine& engine) {
   army.free = std::max(0, static_cast<int>(cp->children.size()) - 1 - army.soldiers);
   army.laneMin = cp->LerpXMovementCenter - cp->xMovementRange;
   army.laneMax = cp->LerpXMovementCenter + cp->xMovementRange;
-  for (const auto& soldier : cp->children) {
+  // The soldiers in play only (the army keeps that list): its pool holds many more idle ones.
+  for (const auto& soldier : cp->activeChildren()) {
     const GameObject* go = soldier.get();
-    if (!go || !go->activeSelf()) continue;
+    if (!go) continue;
     if (auto* s = go->getComponent<units::Soldier>(); s && s->_weap == WEAPON::FIST) ++army.unarmed;
     army.halfWidth = std::max(army.halfWidth, std::fabs(go->transform().position().x - army.x));
   }

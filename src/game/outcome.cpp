@@ -27,9 +27,13 @@ const char* resultName(LevelResult r) {
 }
 
 LevelOutcome::LevelOutcome(platform::Engine& engine) {
-  for (auto* hud : engine.findObjectsOfTypeIncludingInactive<ui::CanvasController>()) huds_.push_back(hud);
-  for (auto* trigger : engine.findObjectsOfTypeIncludingInactive<ui::NextLevel>()) triggers_.push_back(trigger);
-  for (auto* top : engine.findObjectsOfTypeIncludingInactive<finale::TowerTopEnd>()) tops_.push_back(top);
+  // One walk for the three kinds, each kept in scene order.
+  engine.visitScene([&](platform::GameObject& go) {
+    for (auto* hud : go.getComponents<ui::CanvasController>()) huds_.push_back(hud);
+    for (auto* trigger : go.getComponents<ui::NextLevel>()) triggers_.push_back(trigger);
+    for (auto* top : go.getComponents<finale::TowerTopEnd>()) tops_.push_back(top);
+    return true;
+  });
 }
 
 std::optional<LevelResult> LevelOutcome::now() const {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 #include "platform/registry.h"
 #include "units/flock_base.h"
@@ -65,6 +66,25 @@ std::string floatsText(std::initializer_list<float> values) {
   return out + ']';
 }
 
+// Calls entry(owner, field, text) for each entry of the soldier's state, in order. The entry's
+// name is "owner.field" for a component's fields ("FlockBase.life") and the owner alone where
+// the field is empty ("pos"), so no name string is made for the hash.
+template <class Entry>
+void visitSoldierState(const GameObject& soldier, Entry&& entry) {
+  const Transform& t = soldier.transform();
+  const platform::Vector3 p = t.position();
+  const platform::Quaternion q = t.rotation();
+  entry("path", "", soldier.path());
+  entry("active", "", std::string(soldier.activeSelf() ? "1" : "0") + (soldier.activeInHierarchy() ? "1" : "0"));
+  entry("pos", "", floatsText({p.x, p.y, p.z}));
+  entry("rot", "", floatsText({q.x, q.y, q.z, q.w}));
+  for (const auto& c : soldier.components()) {
+    const platform::TypeInfo& type = c->typeInfo();
+    entry(type.name, "enabled", c->enabled() ? "1" : "0");
+    for (const platform::FieldInfo& f : type.fields) entry(type.name, f.name, f.get(*c).toText());
+  }
+}
+
 void hashTree(Fnv64& h, const GameObject& go, uint32_t depth) {
   const Transform& t = go.transform();
   h.u32(depth);
@@ -75,11 +95,17 @@ void hashTree(Fnv64& h, const GameObject& go, uint32_t depth) {
   h.vec(t.localScale());
   h.vec(t.position());
   h.quat(t.rotation());
+  // Hashed as each entry is read, the same bytes as soldierState's entries would give.
   if (isSoldier(go))
-    for (const StateEntry& e : soldierState(go)) {
-      h.text(e.name);
-      h.text(e.text);
-    }
+    visitSoldierState(go, [&](std::string_view owner, std::string_view field, const std::string& text) {
+      h.u32(static_cast<uint32_t>(owner.size() + (field.empty() ? 0 : 1 + field.size())));
+      h.bytes(owner.data(), owner.size());
+      if (!field.empty()) {
+        h.bytes(".", 1);
+        h.bytes(field.data(), field.size());
+      }
+      h.text(text);
+    });
   for (const Transform* child : t.children()) hashTree(h, child->gameObject(), depth + 1);
 }
 
@@ -88,19 +114,12 @@ void hashTree(Fnv64& h, const GameObject& go, uint32_t depth) {
 bool isSoldier(const GameObject& object) { return object.getComponent<units::FlockBase>() != nullptr; }
 
 std::vector<StateEntry> soldierState(const GameObject& soldier) {
-  const Transform& t = soldier.transform();
-  const platform::Vector3 p = t.position();
-  const platform::Quaternion q = t.rotation();
   std::vector<StateEntry> state;
-  state.push_back({"path", soldier.path()});
-  state.push_back({"active", std::string(soldier.activeSelf() ? "1" : "0") + (soldier.activeInHierarchy() ? "1" : "0")});
-  state.push_back({"pos", floatsText({p.x, p.y, p.z})});
-  state.push_back({"rot", floatsText({q.x, q.y, q.z, q.w})});
-  for (const auto& c : soldier.components()) {
-    const platform::TypeInfo& type = c->typeInfo();
-    state.push_back({type.name + ".enabled", c->enabled() ? "1" : "0"});
-    for (const platform::FieldInfo& f : type.fields) state.push_back({type.name + "." + f.name, f.get(*c).toText()});
-  }
+  visitSoldierState(soldier, [&](std::string_view owner, std::string_view field, const std::string& text) {
+    std::string name(owner);
+    if (!field.empty()) name.append(".").append(field);
+    state.push_back({std::move(name), text});
+  });
   return state;
 }
 

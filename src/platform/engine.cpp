@@ -367,13 +367,12 @@ void Engine::flushDestroyed() {
 void Engine::flushDestroyedComponents() {
   std::vector<Component*> queue;
   queue.swap(destroyComponentQueue_);
-  std::unordered_set<Component*> gone;
   for (Component* c : queue) {
     runDeactivate(*c);
     if (c->created_) c->onDestroy();
-    gone.insert(c);
   }
-  unlistForFrames([&](Component* c) { return gone.count(c) != 0; });
+  for (Component* c : queue) markLeavingFrames(*c);
+  unlistLeavingFrames();
   sceneChanged();
   for (Component* c : queue) noteTypeChanged(*c);
   for (Component* c : queue) {
@@ -408,12 +407,16 @@ bool Engine::noneListedRun(size_t first) const {
   return eight == 0;
 }
 
-void Engine::unlistForFrames(const std::function<bool(Component*)>& leaving) {
+void Engine::markLeavingFrames(const Component& c) {
+  if (c.frameSlot_ < frameState_.size() && frameList_[c.frameSlot_] == &c) frameState_[c.frameSlot_] |= kFrameLeaving;
+}
+
+void Engine::unlistLeavingFrames() {
   size_t kept = 0;
   for (size_t i = 0; i < frameList_.size(); ++i) {
     Component* c = frameList_[i];
-    if (leaving(c)) {
-      if (frameState_[i] == kFrameRunning) --awaitingSetUp_;
+    if (frameState_[i] & kFrameLeaving) {
+      if (frameState_[i] == (kFrameLeaving | kFrameRunning)) --awaitingSetUp_;
       continue;
     }
     if (kept != i) {
@@ -480,7 +483,9 @@ void Engine::removeTrees(const std::vector<GameObject*>& roots) {
   }
   std::erase_if(roots_, [&](GameObject* go) { return gone.count(go) != 0; });
   std::erase_if(templates_, [&](GameObject* go) { return gone.count(go) != 0; });
-  unlistForFrames([&](Component* c) { return gone.count(c->owner_) != 0; });
+  for (GameObject* go : gone)
+    for (auto& c : go->components_) markLeavingFrames(*c);
+  unlistLeavingFrames();
   std::erase_if(destroyComponentQueue_, [&](Component* c) { return gone.count(c->owner_) != 0; });
   std::erase_if(owned_, [&](const std::unique_ptr<GameObject>& p) { return gone.count(p.get()) != 0; });
 }

@@ -277,13 +277,15 @@ class Engine {
   bool allowedOutsideStep(const char* call, const char* instead) const;
   void sceneChanged();
   // The per-frame list and, beside it, each entry's state as the frame loop tests it, kept up
-  // to date wherever it changes: running and not marked for destruction; set up.
-  static constexpr uint8_t kFrameRunning = 1, kFrameSetUp = 2;
+  // to date wherever it changes: running and not marked for destruction; set up. Components
+  // that go are marked leaving, then taken out of the list in one pass.
+  static constexpr uint8_t kFrameRunning = 1, kFrameSetUp = 2, kFrameLeaving = 4;
   void listForFrames(Component& c);
   void updateFrameState(const Component& c);
+  void markLeavingFrames(const Component& c);
+  void unlistLeavingFrames();
   // Whether none of the eight entries from `first` on is in any state but nothing (not running).
   bool noneListedRun(size_t first) const;
-  void unlistForFrames(const std::function<bool(Component*)>& leaving);
   // Stamps the component's type (or those of every component of the tree) with the current
   // sceneVersion: see typeChangedAt().
   void noteTypeChanged(const Component& c);

@@ -74,4 +74,14 @@ class SceneIndex {
   unsigned long long rebuilds_ = 0;
 };
 
+// A pick for SceneIndex<GameObject*, T>: the objects with a component of type T.
+template <class T>
+void keepIfItHas(GameObject& go, std::vector<GameObject*>& out) {
+  for (const auto& c : go.components())
+    if (componentAs<T>(c.get())) {
+      out.push_back(&go);
+      return;
+    }
+}
+
 }  // namespace platform

@@ -13,12 +13,21 @@ namespace platform {
 std::string formatFloat(float f) {
   if (std::isnan(f)) return "null";
   if (std::isinf(f)) return f > 0 ? "1e999" : "-1e999";
+  // Whole numbers below 100000 (most of a state's floats: zeros, counts, sizes) print as their
+  // digits, which are never longer than %g's exponent form.
+  if (std::fabs(f) < 1e5f && std::trunc(f) == f) return std::signbit(f) && f == 0 ? "-0" : std::to_string(static_cast<int>(f));
   char buf[48];
-  int precision = 1;
-  for (; precision <= 9; ++precision) {
+  auto readsBack = [&](int precision) {
     std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(f));
-    if (std::strtof(buf, nullptr) == f) break;
-  }
+    return std::strtof(buf, nullptr) == f;
+  };
+  // A text shorter than 6 digits that reads back as a normal float lies within 6e-8 of it
+  // (relatively), inside half a unit of the 6th digit, so the 6-digit text is the same number
+  // and reads back too: one try tells whether the shortest has 1 ... 6 digits or 7 ... 9 (a state
+  // hash formats thousands of floats).
+  int precision = std::isnormal(f) && !readsBack(6) ? 7 : 1;
+  while (precision < 9 && !readsBack(precision)) ++precision;
+  if (precision == 9) readsBack(9);
   std::string s = buf;
   // %g picks exponents for short mantissas ("1e+01" for 10); plain digits win when no longer.
   if (size_t e = s.find('e'); e != std::string::npos) {
@@ -31,7 +40,12 @@ std::string formatFloat(float f) {
   return s;
 }
 
-std::string quoteJson(const std::string& s) { return nlohmann::json(s).dump(); }
+std::string quoteJson(const std::string& s) {
+  // Plain printable ASCII needs no escape; anything else goes through the JSON library.
+  if (std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; }))
+    return '"' + s + '"';
+  return nlohmann::json(s).dump();
+}
 
 Value Value::object(Object* target) {
   Value v;

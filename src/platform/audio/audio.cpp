@@ -145,9 +145,11 @@ int AudioPlayer::update(Engine& engine) {
   if (engine.service<SoundSettings>().muted != muted_) setMuted(!muted_);
   std::unordered_map<uint64_t, int> now;
   int requested = 0;
-  // Inactive objects too: a soldier's death sound plays as the soldier leaves play.
-  engine.visitScene([&](GameObject& go) {
-    for (AudioSource* source : go.getComponents<AudioSource>()) {
+  // Inactive objects too: a soldier's death sound plays as the soldier leaves play. The objects
+  // with sources are kept until the scene's make-up changes, so the pooled soldiers without
+  // any are not walked every frame.
+  for (GameObject* go : sourceObjects_.of(engine)) {
+    for (AudioSource* source : go->getComponents<AudioSource>()) {
       const uint64_t k = key(*source);
       const int count = source->playCount();
       now[k] = count;
@@ -159,8 +161,7 @@ int AudioPlayer::update(Engine& engine) {
       requested += count - before;
       if (device_) play(source->clip, source->volume, engine.time().unscaledTime);
     }
-    return true;
-  });
+  }
   seen_ = std::move(now);
   return requested;
 }

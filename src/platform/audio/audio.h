@@ -9,9 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace platform {
-class Engine;
-}
+#include "platform/effects.h"
+#include "platform/scene_query.h"
 
 namespace platform::audio {
 
@@ -49,6 +48,7 @@ class AudioPlayer {
   std::vector<unsigned> voices_;
   size_t nextVoice_ = 0;
   std::unordered_map<uint64_t, int> seen_;
+  SceneIndex<GameObject*, AudioSource> sourceObjects_{keepIfItHas<AudioSource>};  // the scene's objects with audio sources
   std::unordered_map<std::string, double> lastStart_;  // unscaled seconds
   bool muted_ = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/gl/character_pose.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "platform/gl/models.h"
 
@@ -18,9 +19,8 @@ float strikeAngle(float t) {
   return -30.0f * (1.0f - (t - 0.6f) / 0.4f);
 }
 
-bool endsWith(const std::string& s, const char* tail) {
-  const std::string t = tail;
-  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+bool endsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
 }  // namespace

@@ -119,15 +119,15 @@ void SceneDrawer::screenInterface(Engine& engine, float width, float height) {
   modalInterface_ = false;
   OverlayWriter writer(interface_, font_);
   const Input& input = engine.service<Input>();
-  std::vector<Canvas*> canvases = engine.findObjectsOfType<Canvas>();
-  std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
-  for (Canvas* canvas : canvases) {
+  std::stable_sort(canvases_.begin(), canvases_.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  for (Canvas* canvas : canvases_) {
     if (!canvas->isActiveAndEnabled()) continue;
     CanvasWalk walk{writer, input, width, height, canvas->scaleFor(width, height),
                     engine.service<SoundSettings>().muted, interfaceRects_, modalInterface_};
     walk.walk(canvas->gameObject(), true);
   }
-  for (Joystick* stick : engine.findObjectsOfType<Joystick>()) {
+  for (Joystick* stick : joysticks_) {
     if (!stick->isActiveAndEnabled() || !stick->touched()) continue;
     const float range = stick->handleRange;
     writer.disc(stick->originX(), stick->originY(), range * 1.15f, {0.1f, 0.1f, 0.15f, 0.35f}, 32);

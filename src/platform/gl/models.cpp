@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/gl/model_palette.h"
@@ -267,10 +268,15 @@ const std::vector<std::string>& modelNames() {
 }
 
 int modelIndex(const std::string& name) {
-  const auto& names = modelNames();
-  for (size_t i = 0; i < names.size(); ++i)
-    if (names[i] == name) return static_cast<int>(i);
-  return -1;
+  // Looked up for every renderer drawn, every frame.
+  static const std::unordered_map<std::string, int> indices = [] {
+    std::unordered_map<std::string, int> out;
+    const auto& names = modelNames();
+    for (size_t i = 0; i < names.size(); ++i) out.emplace(names[i], static_cast<int>(i));
+    return out;
+  }();
+  const auto it = indices.find(name);
+  return it == indices.end() ? -1 : it->second;
 }
 
 MeshData buildModel(const std::string& name) {

@@ -6,6 +6,7 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/models.h"
 #include "platform/gl/shaders.h"
+#include "platform/gl/view_volume.h"
 
 namespace platform::gl {
 
@@ -90,6 +91,7 @@ bool Renderer::init(const font::Font& font, std::string& error) {
     const MeshData data = buildModel(name);
     Mesh m;
     m.indexCount = static_cast<int>(data.indices.size());
+    m.radius = boundingRadius(data);
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
@@ -154,6 +156,7 @@ void Renderer::drawBatch(const Mesh& mesh, size_t first, size_t count) {
   glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
   ++stats_.drawCalls;
   stats_.instances += static_cast<int>(count);
+  stats_.triangles += static_cast<long long>(mesh.indexCount / 3) * static_cast<long long>(count);
 }
 
 void Renderer::drawOverlay(const std::vector<OverlayVertex>& vertices, const Mat4& matrix) {
@@ -183,12 +186,23 @@ void Renderer::draw(const DrawList& list, int width, int height) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_BLEND);
 
-  // One upload for every instance of the frame; batches are slices of it.
+  // One upload for every instance the camera may show; batches are slices of it, in the order
+  // they are drawn.
+  const ViewVolume volume(v);
   staging_.clear();
-  for (const auto& batch : list.byModel) staging_.insert(staging_.end(), batch.begin(), batch.end());
-  staging_.insert(staging_.end(), list.particles.begin(), list.particles.end());
-  staging_.insert(staging_.end(), list.shadows.begin(), list.shadows.end());
-  for (const auto& batch : list.translucentByModel) staging_.insert(staging_.end(), batch.begin(), batch.end());
+  batches_.clear();
+  auto stage = [&](size_t mesh, const std::vector<Instance>& instances) {
+    const size_t first = staging_.size();
+    for (const Instance& i : instances)
+      if (volume.mayShow(i, meshes_[mesh].radius)) staging_.push_back(i);
+    if (staging_.size() > first) batches_.push_back({mesh, first, staging_.size() - first});
+  };
+  for (size_t i = 0; i < list.byModel.size(); ++i) stage(i, list.byModel[i]);
+  stage(static_cast<size_t>(modelIndex("particle")), list.particles);
+  const size_t solid = batches_.size();
+  stage(static_cast<size_t>(modelIndex("shadow")), list.shadows);
+  const size_t shadows = batches_.size();
+  for (size_t i = 0; i < list.translucentByModel.size(); ++i) stage(i, list.translucentByModel[i]);
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging_.size() * sizeof(Instance)), staging_.data(),
                GL_STREAM_DRAW);
@@ -203,26 +217,19 @@ void Renderer::draw(const DrawList& list, int width, int height) {
   setColor(scene_.fogColor, v.fogColor);
   glUniform2f(scene_.fogRange, v.fogNear, v.fogFar);
   glUniform1f(scene_.unlit, 0);
-  size_t first = 0;
-  for (size_t i = 0; i < list.byModel.size(); ++i) {
-    drawBatch(meshes_[i], first, list.byModel[i].size());
-    first += list.byModel[i].size();
-  }
-  drawBatch(meshes_[static_cast<size_t>(modelIndex("particle"))], first, list.particles.size());
-  first += list.particles.size();
+  auto drawBatches = [&](size_t from, size_t to) {
+    for (size_t b = from; b < to; ++b) drawBatch(meshes_[batches_[b].mesh], batches_[b].first, batches_[b].count);
+  };
+  drawBatches(0, solid);
 
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   glUniform1f(scene_.unlit, 1);
-  drawBatch(meshes_[static_cast<size_t>(modelIndex("shadow"))], first, list.shadows.size());
-  first += list.shadows.size();
+  drawBatches(solid, shadows);
   // See-through models over the solid scene, lit, without writing depth so what is behind shows.
   glUniform1f(scene_.unlit, 0);
-  for (size_t i = 0; i < list.translucentByModel.size(); ++i) {
-    drawBatch(meshes_[i], first, list.translucentByModel[i].size());
-    first += list.translucentByModel[i].size();
-  }
+  drawBatches(shadows, batches_.size());
 
   drawOverlay(list.world, v.viewProjection);
   glDisable(GL_DEPTH_TEST);

@@ -15,6 +15,7 @@ namespace platform::gl {
 struct RenderStats {
   int drawCalls = 0;
   int instances = 0;
+  long long triangles = 0;  // of the models drawn (the interface's not counted)
 };
 
 class Renderer {
@@ -36,6 +37,10 @@ class Renderer {
   struct Mesh {
     unsigned vao = 0, vbo = 0, ibo = 0;
     int indexCount = 0;
+    float radius = 0;  // about the model's origin, holding every vertex
+  };
+  struct Batch {
+    size_t mesh, first, count;  // a slice of the frame's instances
   };
   struct Program {
     unsigned id = 0;
@@ -50,6 +55,7 @@ class Renderer {
   std::vector<Mesh> meshes_;  // as modelNames()
   unsigned instanceBuffer_ = 0, overlayVao_ = 0, overlayBuffer_ = 0, atlas_ = 0;
   std::vector<Instance> staging_;
+  std::vector<Batch> batches_;
   RenderStats stats_;
 };
 

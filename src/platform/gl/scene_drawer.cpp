@@ -8,6 +8,7 @@
 #include "platform/effects.h"
 #include "platform/gl/character_pose.h"
 #include "platform/gl/models.h"
+#include "platform/input.h"
 #include "platform/rendering.h"
 #include "platform/ui.h"
 
@@ -18,16 +19,27 @@ namespace {
 constexpr float kTrackSegmentLength = 20;  // the track model's own length
 constexpr int kMaxTrackPieces = 400;       // a bound against a wildly scaled piece, not a level size
 
+// The models the drawer adds by name, looked up once.
+struct DrawnModels {
+  int box = modelIndex("box"), track = modelIndex("track"), body = modelIndex("soldier_body"),
+      head = modelIndex("soldier_head"), arm = modelIndex("soldier_arm"), leg = modelIndex("soldier_leg"),
+      far = modelIndex("soldier_far");
+  int weapons[5] = {-1, modelIndex("sword"), modelIndex("axe"), modelIndex("bow"), modelIndex("shield")};  // as HeldWeapon
+};
+const DrawnModels& models() {
+  static const DrawnModels m;
+  return m;
+}
+
 // Without a material the primitives show the runtime's default grey; the game's models carry
 // their own colours and show them untinted.
 Color materialColor(const MaterialRef& m, int model) {
   if (m) return m->color;
-  return model < modelIndex("track") ? Color{0.7f, 0.7f, 0.7f, 1} : Color{};
+  return model < models().track ? Color{0.7f, 0.7f, 0.7f, 1} : Color{};
 }
 
-void add(DrawList& out, const char* model, const Mat4& m, const Color& c) {
-  const int i = modelIndex(model);
-  if (i >= 0) out.byModel[static_cast<size_t>(i)].push_back(DrawList::instance(m, c));
+void add(DrawList& out, int model, const Mat4& m, const Color& c) {
+  if (model >= 0) out.byModel[static_cast<size_t>(model)].push_back(DrawList::instance(m, c));
 }
 
 // A level may give the soldier weapon objects of its own (kept on a bone by WeaponBone); then the
@@ -36,8 +48,9 @@ bool showsOwnWeapon(const GameObject& soldier, const char* model) {
   for (const Transform* child : soldier.transform().children()) {
     const GameObject& go = child->gameObject();
     if (!go.activeInHierarchy()) continue;
-    for (const MeshRenderer* mr : go.getComponents<MeshRenderer>())
-      if (mr->isActiveAndEnabled() && mr->mesh == model) return true;
+    for (const auto& c : go.components())
+      if (const auto* mr = componentAs<MeshRenderer>(c.get()); mr && mr->isActiveAndEnabled() && mr->mesh == model)
+        return true;
   }
   return false;
 }
@@ -47,7 +60,7 @@ bool showsOwnWeapon(const GameObject& soldier, const char* model) {
 void trackOrModel(const Mat4& pose, float length, int model, const Color& c, DrawList& out) {
   auto& list = (c.a < 0.999f ? out.translucentByModel : out.byModel)[static_cast<size_t>(model)];
   length = std::fabs(length);
-  if (model != modelIndex("track") || length <= 1.5f) {
+  if (model != models().track || length <= 1.5f) {
     list.push_back(DrawList::instance(pose, c));
     return;
   }
@@ -78,7 +91,7 @@ float distanceToBox(const Transform& t, const Vector3& p) {
 
 }  // namespace
 
-void SceneDrawer::camera(Engine& engine, float aspect, DrawList& out) {
+void SceneDrawer::camera(float aspect, DrawList& out) {
   FrameView& v = out.view;
   Vector3 pos{0, 9, -12};
   Quaternion rot = Quaternion::lookRotation(Vector3{0, -9, 12});
@@ -101,30 +114,33 @@ void SceneDrawer::camera(Engine& engine, float aspect, DrawList& out) {
   v.fogNear = std::min(v.fogNear, v.fogFar * 0.5f);
   camRight_ = rot * Vector3::right();
   camUp_ = rot * Vector3::up();
-  if (Light* light = engine.findObjectOfType<Light>()) {
-    v.lightDirection = light->transform().forward();
-    const Color& c = light->color;
-    v.lightColor = {c.r * light->intensity, c.g * light->intensity, c.b * light->intensity, 1};
-  }
 }
 
 void SceneDrawer::soldiers(DrawList& out) {
   // Soldiers closer than kSoldierRoom are drawn pushed apart along the line between them (at most
   // kMaxSoldierShift), so a fight's knot shows its soldiers instead of a few merged figures.
   const size_t n = soldiers_.size();
-  std::vector<Vector3> at(n), shift(n);
+  std::vector<Vector3>& at = soldierAt_;
+  std::vector<Vector3>& shift = soldierShift_;
+  at.resize(n);
+  shift.assign(n, Vector3{});
   for (size_t i = 0; i < n; ++i) at[i] = soldiers_[i]->transform().position() + soldiers_[i]->drawnOffset;
-  std::unordered_map<int64_t, std::vector<size_t>> cells;
+  // A grid of kSoldierRoom cells as (cell, soldier) pairs sorted by cell, so that a cell's
+  // soldiers are next to each other in the order they were found.
   auto cell = [](float v) { return static_cast<int64_t>(std::floor(v / kSoldierRoom)); };
   auto cellKey = [](int64_t x, int64_t z) { return (x << 32) ^ (z & 0xffffffff); };
-  for (size_t i = 0; i < n; ++i) cells[cellKey(cell(at[i].x), cell(at[i].z))].push_back(i);
+  std::vector<std::pair<int64_t, size_t>>& cells = soldierCells_;
+  cells.resize(n);
+  for (size_t i = 0; i < n; ++i) cells[i] = {cellKey(cell(at[i].x), cell(at[i].z)), i};
+  std::sort(cells.begin(), cells.end());
   for (size_t i = 0; i < n; ++i) {
     const int64_t cx = cell(at[i].x), cz = cell(at[i].z);
     for (int64_t dx = -1; dx <= 1; ++dx)
       for (int64_t dz = -1; dz <= 1; ++dz) {
-        auto it = cells.find(cellKey(cx + dx, cz + dz));
-        if (it == cells.end()) continue;
-        for (size_t j : it->second) {
+        const int64_t key = cellKey(cx + dx, cz + dz);
+        for (auto it = std::lower_bound(cells.begin(), cells.end(), std::pair<int64_t, size_t>{key, 0});
+             it != cells.end() && it->first == key; ++it) {
+          const size_t j = it->second;
           if (j == i) continue;
           const Vector3 d{at[i].x - at[j].x, 0, at[i].z - at[j].z};
           const float dist = d.magnitude();
@@ -163,7 +179,7 @@ void SceneDrawer::soldier(const SkinnedMeshRenderer& r, const Vector3& shift, Dr
   const float k = SoldierRig::kScale;
   const Color tint = r.material ? r.material->color : Color{};
   if ((p - out.view.cameraPosition).sqrMagnitude() > kFarSoldierDistance * kFarSoldierDistance) {
-    add(out, "soldier_far", Mat4::trs(p, t.rotation(), s * k), tint);
+    add(out, models().far, Mat4::trs(p, t.rotation(), s * k), tint);
     return;
   }
   Motion motion = Motion::run;
@@ -176,15 +192,16 @@ void SceneDrawer::soldier(const SkinnedMeshRenderer& r, const Vector3& shift, Dr
   }
   const SoldierPose pose = poseSoldier(motion, phase, weapon);
   const Mat4 root = Mat4::trs(p, t.rotation(), s) * Mat4::trs({}, Quaternion::identity(), {k, k, k});
-  add(out, "soldier_body", root * pose.body, tint);
-  add(out, "soldier_head", root * pose.head, Color{});
-  add(out, "soldier_arm", root * pose.armLeft, tint);
-  add(out, "soldier_arm", root * pose.armRight, tint);
-  add(out, "soldier_leg", root * pose.legLeft, tint);
-  add(out, "soldier_leg", root * pose.legRight, tint);
+  const DrawnModels& m = models();
+  add(out, m.body, root * pose.body, tint);
+  add(out, m.head, root * pose.head, Color{});
+  add(out, m.arm, root * pose.armLeft, tint);
+  add(out, m.arm, root * pose.armRight, tint);
+  add(out, m.leg, root * pose.legLeft, tint);
+  add(out, m.leg, root * pose.legRight, tint);
   if (const char* model = weaponModel(weapon); model && !showsOwnWeapon(r.gameObject(), model))
-    add(out, model, root * pose.weapon * Mat4::trs({}, Quaternion::identity(), {kWeaponScale, kWeaponScale, kWeaponScale}),
-        Color{});
+    add(out, m.weapons[static_cast<int>(weapon)],
+        root * pose.weapon * Mat4::trs({}, Quaternion::identity(), {kWeaponScale, kWeaponScale, kWeaponScale}), Color{});
 }
 
 void SceneDrawer::worldInterface(GameObject& go, float width, float height, DrawList& out) {
@@ -204,7 +221,7 @@ void SceneDrawer::worldInterface(GameObject& go, float width, float height, Draw
       const float size = 90.0f * scale * 4.0f;
       const Quaternion stand = std::string_view(name) == "bow" ? Quaternion::identity() : Quaternion::euler(-90, 0, 0);
       const Quaternion turn = Quaternion::euler(0, static_cast<float>(clock_) * 90.0f, 0);
-      add(out, name, Mat4::trs(at, turn * stand, {size, size, size}), Color{});
+      add(out, modelIndex(name), Mat4::trs(at, turn * stand, {size, size, size}), Color{});
       return;
     }
     Color c = image->color;
@@ -220,49 +237,76 @@ void SceneDrawer::worldInterface(GameObject& go, float width, float height, Draw
   }
 }
 
+void SceneDrawer::watchEffects(Engine& engine) {
+  // Inactive effects are watched too (a dying soldier's burst starts as it leaves play), but the
+  // inactive part of the scene (mostly pooled soldiers) is large: the objects with effects are
+  // kept until the scene's make-up changes.
+  for (GameObject* go : effectObjects_.of(engine)) {
+    if (!go->activeInHierarchy()) {
+      for (ParticleEffect* fx : go->getComponents<ParticleEffect>()) particles_.watch(*fx);
+      continue;
+    }
+    for (const auto& c : go->components())
+      if (auto* fx = componentAs<ParticleEffect>(c.get())) particles_.watch(*fx);
+  }
+}
+
+void SceneDrawer::walk(GameObject& go, bool inCanvas, float width, float height, DrawList& out) {
+  // Kept verdicts (componentAs) rather than a cast per component: this walks every active
+  // object of the scene every frame, and finds the light, the canvases and the joysticks on the way.
+  if (!go.activeInHierarchy()) return;
+  bool ui = false;
+  for (const auto& c : go.components()) {
+    Component* component = c.get();
+    if (auto* canvas = componentAs<Canvas>(component)) {
+      canvases_.push_back(canvas);
+      inCanvas = true;
+    } else if (auto* stick = componentAs<Joystick>(component)) {
+      joysticks_.push_back(stick);
+    } else if (auto* light = componentAs<Light>(component); light && !light_) {
+      light_ = light;
+    } else if (componentAs<UIText>(component) || componentAs<UIImage>(component)) {
+      ui = true;
+    }
+    if (!component->isActiveAndEnabled()) continue;
+    if (auto* mr = componentAs<MeshRenderer>(component)) {
+      int i = modelIndex(mr->mesh);
+      if (i < 0) i = models().box;  // the loader refuses unknown names; code may still set one
+      const Color color = materialColor(mr->material, i);
+      const Mat4 pose = rendererPose(*mr, go.transform());
+      if (mr->seeThroughWhilePassed && color.a < 0.999f)
+        passed_.push_back({&go.transform(), pose, i, color});  // needs the soldiers, all found after the walk
+      else
+        trackOrModel(pose, go.transform().lossyScale().z, i, color, out);
+    } else if (auto* sr = componentAs<SkinnedMeshRenderer>(component)) {
+      soldiers_.push_back(sr);
+    } else if (auto* label = componentAs<TextLabel>(component)) {
+      collectLabel(*label, label->text, label->size * go.transform().lossyScale().y, label->color, true, out, width,
+                   height);
+    }
+  }
+  if (ui && !inCanvas) worldInterface(go, width, height, out);
+  for (Transform* child : go.transform().children()) walk(child->gameObject(), inCanvas, width, height, out);
+}
+
 void SceneDrawer::build(Engine& engine, float width, float height, float dt, DrawList& out) {
   out.clear();
   labels_.clear();
   soldiers_.clear();
   passed_.clear();
+  canvases_.clear();
+  joysticks_.clear();
+  light_ = nullptr;
   clock_ += dt;
   dt_ = dt;
-  camera(engine, height > 0 ? width / height : 1.0f, out);
-  engine.visitScene([&](GameObject& go) {
-    // Kept verdicts (componentAs) rather than a cast per component: this walks every object
-    // of the scene every frame.
-    if (!go.activeInHierarchy()) {
-      // Most are pooled soldiers without effects: one look-up, and no list, for those.
-      if (go.getComponent<ParticleEffect>())
-        for (ParticleEffect* fx : go.getComponents<ParticleEffect>()) particles_.watch(*fx);
-      return true;
-    }
-    for (const auto& c : go.components()) {
-      if (auto* fx = componentAs<ParticleEffect>(c.get())) {
-        particles_.watch(*fx);
-        continue;
-      }
-      if (!c->isActiveAndEnabled()) continue;
-      if (auto* mr = componentAs<MeshRenderer>(c.get())) {
-        int i = modelIndex(mr->mesh);
-        if (i < 0) i = modelIndex("box");  // the loader refuses unknown names; code may still set one
-        const Color color = materialColor(mr->material, i);
-        const Mat4 pose = rendererPose(*mr, go.transform());
-        if (mr->seeThroughWhilePassed && color.a < 0.999f)
-          passed_.push_back({&go.transform(), pose, i, color});  // needs the soldiers, all found after the walk
-        else
-          trackOrModel(pose, go.transform().lossyScale().z, i, color, out);
-      } else if (auto* sr = componentAs<SkinnedMeshRenderer>(c.get())) {
-        soldiers_.push_back(sr);
-      } else if (auto* label = componentAs<TextLabel>(c.get())) {
-        collectLabel(*label, label->text, label->size * go.transform().lossyScale().y, label->color, true, out, width,
-                     height);
-      }
-    }
-    const bool inWorld = (go.getComponent<UIText>() || go.getComponent<UIImage>()) && !go.getComponentInParent<Canvas>();
-    if (inWorld) worldInterface(go, width, height, out);
-    return true;
-  });
+  camera(height > 0 ? width / height : 1.0f, out);
+  watchEffects(engine);
+  for (GameObject* root : engine.roots()) walk(*root, false, width, height, out);
+  if (light_) {
+    out.view.lightDirection = light_->transform().forward();
+    const Color& c = light_->color;
+    out.view.lightColor = {c.r * light_->intensity, c.g * light_->intensity, c.b * light_->intensity, 1};
+  }
   passedPanels(out);
   soldiers(out);
   particles_.step(dt);

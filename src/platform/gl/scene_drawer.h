@@ -4,6 +4,7 @@
 // runs and is tested headless.
 #pragma once
 
+#include "platform/effects.h"
 #include "platform/engine.h"
 #include "platform/gl/draw_list.h"
 #include <unordered_map>
@@ -12,8 +13,12 @@
 #include "platform/font/font.h"
 #include "platform/gl/label_layout.h"
 #include "platform/gl/particles.h"
+#include "platform/scene_query.h"
 
 namespace platform {
+class Canvas;
+class Joystick;
+class Light;
 class SkinnedMeshRenderer;
 }
 
@@ -49,7 +54,11 @@ class SceneDrawer {
   const std::vector<Rect>& interfaceRects() const { return interfaceRects_; }
 
  private:
-  void camera(Engine& engine, float aspect, DrawList& out);
+  void camera(float aspect, DrawList& out);
+  // Tells the particles what every effect of the scene emitted since the last build.
+  void watchEffects(Engine& engine);
+  // Adds what the object and its subtree show; `inCanvas`: under a canvas (the screen's interface).
+  void walk(GameObject& go, bool inCanvas, float width, float height, DrawList& out);
   void soldier(const SkinnedMeshRenderer& r, const Vector3& shift, DrawList& out);
   void soldiers(DrawList& out);
   void passedPanels(DrawList& out);
@@ -68,10 +77,16 @@ class SceneDrawer {
 
   const font::Font& font_;
   ParticleField particles_;
+  SceneIndex<GameObject*, ParticleEffect> effectObjects_{keepIfItHas<ParticleEffect>};  // the objects with particle effects
   Vector3 camRight_{1, 0, 0}, camUp_{0, 1, 0};
   double clock_ = 0;
   float dt_ = 0;
   std::vector<const SkinnedMeshRenderer*> soldiers_;  // this build's, drawn after the walk
+  std::vector<Vector3> soldierAt_, soldierShift_;                // kept between builds, as is
+  std::vector<std::pair<int64_t, size_t>> soldierCells_;        // their capacity
+  std::vector<Canvas*> canvases_;                     // this build's, in scene order
+  std::vector<Joystick*> joysticks_;
+  Light* light_ = nullptr;                            // the first in scene order
   struct PassedPanel {
     const Transform* transform;
     Mat4 pose;

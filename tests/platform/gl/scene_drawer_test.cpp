@@ -130,6 +130,14 @@ TEST_F(SceneDrawerTest, ParticlesFollowWhatEffectsEmit) {
   EXPECT_EQ(list.particles.size(), 12u) << "particles spawn once per emission";
   for (int i = 0; i < 70; ++i) drawer.build(engine, 540, 960, 1.0f / 60.0f, list);
   EXPECT_TRUE(list.particles.empty());
+  // One that joins the scene later, under an inactive object (a pooled soldier's), is seen too.
+  GameObject& pool = engine.createObject("Pool");
+  pool.setActive(false);
+  ParticleEffect& late = engine.createObject("Late", &pool.transform()).addComponent<ParticleEffect>();
+  drawer.build(engine, 540, 960, 1.0f / 60.0f, list);
+  late.emit(3);
+  drawer.build(engine, 540, 960, 1.0f / 60.0f, list);
+  EXPECT_EQ(list.particles.size(), 3u);
 }
 
 // A wall strike's effect shakes the drawn view for a moment and the game's camera not at all;
