@@ -21,10 +21,10 @@ for extra in ${PHALANX_DEPS_EXTRA:-}; do
     # libglx-mesa0 and libgl1-mesa-dri draw on a machine without a GPU (and under Xvfb).
     # libimgui-dev: the inspector (desktop only).
     window) packages+=(libglfw3-dev libgl-dev libglx-mesa0 libgl1-mesa-dri libopenal-dev fonts-dejavu-core libimgui-dev) ;;
-    # The browser build and its test: Chromium, the font subsetter, the font itself; npm only
-    # where no npm came with the installed node (Debian's npm would replace it).
+    # The browser build and its test: Chromium, the font subsetter, the font itself, the script
+    # minifier; npm only where no npm came with the installed node (Debian's npm would replace it).
     web)
-      packages+=(chromium fonttools fonts-dejavu-core)
+      packages+=(chromium fonttools fonts-dejavu-core node-terser)
       command -v npm > /dev/null || packages+=(npm)
       ;;
     # The collector's tests start a PostgreSQL server of their own (initdb, pg_ctl);

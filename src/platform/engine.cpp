@@ -16,8 +16,9 @@ namespace {
 Engine* g_engine = nullptr;
 
 struct StaticField {
-  std::function<std::function<void()>()> save;
-  std::function<void()> reset;
+  void* field;
+  std::unique_ptr<SavedStaticValue> (*save)(void* field);
+  void (*reset)(void* field);
   bool onLevelLoad;
 };
 std::vector<StaticField>& staticFields() {
@@ -26,14 +27,14 @@ std::vector<StaticField>& staticFields() {
 }
 }  // namespace
 
-void registerStaticField(std::function<std::function<void()>()> save, std::function<void()> reset,
+void registerStaticField(void* field, std::unique_ptr<SavedStaticValue> (*save)(void* field), void (*reset)(void* field),
                          bool onLevelLoad) {
-  staticFields().push_back({std::move(save), std::move(reset), onLevelLoad});
+  staticFields().push_back({field, save, reset, onLevelLoad});
 }
 
 void runStaticResets(bool levelLoad) {
   for (auto& f : staticFields())
-    if (!levelLoad || f.onLevelLoad) f.reset();
+    if (!levelLoad || f.onLevelLoad) f.reset(f.field);
 }
 
 Engine::Engine() {
@@ -43,7 +44,7 @@ Engine::Engine() {
   ObjectTable::setCurrent(&table_);
   previousEngine_ = g_engine;
   g_engine = this;
-  for (auto& f : staticFields()) savedStatics_.push_back(f.save());
+  for (auto& f : staticFields()) savedStatics_.push_back(f.save(f.field));
   runStaticResets(false);
 }
 
@@ -63,7 +64,7 @@ Engine::~Engine() {
   serviceBySlot_.clear();  // in case a service asked for another while going
   // The engine before this one gets its class fields back (fields registered meanwhile reset).
   runStaticResets(false);
-  for (auto& restore : savedStatics_) restore();
+  for (auto& saved : savedStatics_) saved->restore();
   g_engine = previousEngine_;
   ObjectTable::setCurrent(previousTable_ == &table_ ? nullptr : previousTable_);
 }
@@ -157,7 +158,7 @@ GameObject& Engine::createObject(std::string name, Transform* parent) {
 GameObject& Engine::createDetached(std::string name) { return newObject(std::move(name)); }
 
 namespace {
-void markSubtree(GameObject& go, const std::function<void(GameObject&)>& fn) {
+void markSubtree(GameObject& go, FunctionRef<void(GameObject&)> fn) {
   fn(go);
   for (Transform* c : go.transform().children()) markSubtree(c->gameObject(), fn);
 }
@@ -274,7 +275,7 @@ void Engine::parentChanged(GameObject& object) {
 
 namespace {
 GameObject& cloneTree(Engine& engine, const GameObject& src, RemapTable& map,
-                      const std::function<GameObject&(std::string)>& make) {
+                      FunctionRef<GameObject&(std::string)> make) {
   GameObject& go = make(src.name());
   go.setTag(src.tag());
   go.setLayer(src.layer());
@@ -491,16 +492,20 @@ void Engine::removeTrees(const std::vector<GameObject*>& roots) {
 
 // ---------------------------------------------------------------- queries
 
-void Engine::visitScene(const std::function<bool(GameObject&)>& fn) const {
-  std::function<bool(GameObject&)> walk = [&](GameObject& go) {
-    if (!fn(go)) return false;
-    for (Transform* c : go.transform().children())
-      if (!walk(c->gameObject())) return false;
-    return true;
-  };
+namespace {
+// Depth first from `go` while fn returns true; false once it has said stop.
+bool visitTree(GameObject& go, FunctionRef<bool(GameObject&)> fn) {
+  if (!fn(go)) return false;
+  for (Transform* c : go.transform().children())
+    if (!visitTree(c->gameObject(), fn)) return false;
+  return true;
+}
+}  // namespace
+
+void Engine::visitScene(FunctionRef<bool(GameObject&)> fn) const {
   std::vector<GameObject*> roots = roots_;
   for (GameObject* r : roots)
-    if (!walk(*r)) return;
+    if (!visitTree(*r, fn)) return;
 }
 
 GameObject* Engine::findIn(const std::string& nameOrPath, bool includeInactive) const {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/analytics.h"
+#include "platform/function_ref.h"
 #include "platform/handle.h"
 #include "platform/object.h"
 #include "platform/random.h"
@@ -52,6 +53,13 @@ class EngineService {
   virtual void physicsStep() {}     // stage 5
   virtual void endFrame() {}        // after destruction and drawing, before a requested level load
   virtual void beforeLevelLoad() {} // old level destroyed, new one not yet loaded
+};
+
+// A class field's value an engine keeps for the engine before it (see registerStaticField).
+class SavedStaticValue {
+ public:
+  virtual ~SavedStaticValue() = default;
+  virtual void restore() = 0;
 };
 
 class Engine {
@@ -165,7 +173,7 @@ class Engine {
     return out;
   }
   // Calls fn(object) for every object of the scene in order while it returns true.
-  void visitScene(const std::function<bool(GameObject&)>& fn) const;
+  void visitScene(FunctionRef<bool(GameObject&)> fn) const;
   const std::vector<GameObject*>& roots() const { return roots_; }
   // A template made by makeTemplate(), by the name of its root.
   GameObject* findTemplate(const std::string& name) const;
@@ -322,7 +330,7 @@ class Engine {
   std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
   std::vector<EngineService*> serviceOrder_;
   std::vector<EngineService*> serviceBySlot_;  // by the slot number of each service type
-  std::vector<std::function<void()>> savedStatics_;  // puts back the class fields of the engine before
+  std::vector<std::unique_ptr<SavedStaticValue>> savedStatics_;  // puts back the class fields of the engine before
   static size_t newServiceSlot();
 };
 
@@ -331,8 +339,23 @@ class Engine {
 // engine saves every field and resets it; its destruction puts the saved values back, so a
 // scratch engine (validateSceneFile) leaves a running game's fields as they were. Fields with
 // `onLevelLoad` are also reset at every level load.
-void registerStaticField(std::function<std::function<void()>()> save, std::function<void()> reset,
+// `save(field)` keeps the field's value to put back; `reset(field)` gives it its empty value.
+void registerStaticField(void* field, std::unique_ptr<SavedStaticValue> (*save)(void* field), void (*reset)(void* field),
                          bool onLevelLoad = true);
+
+// The same for a field of type M, reset to M{}. One small class per type, not per field.
+template <class M>
+void registerStaticField(M* field, bool onLevelLoad = true) {
+  struct Saved final : SavedStaticValue {
+    explicit Saved(M* f) : field(f), value(*f) {}
+    void restore() override { *field = value; }
+    M* field;
+    M value;
+  };
+  registerStaticField(
+      field, [](void* f) -> std::unique_ptr<SavedStaticValue> { return std::make_unique<Saved>(static_cast<M*>(f)); },
+      [](void* f) { *static_cast<M*>(f) = M{}; }, onLevelLoad);
+}
 void runStaticResets(bool levelLoad);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -209,6 +210,28 @@ bool readTextFile(const std::string& path, size_t maxBytes, std::string& out, st
     text.append(buffer, static_cast<size_t>(n));
   }
   out = std::move(text);
+  return true;
+}
+
+bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string& reason) {
+  const std::string temporary = path + ".part";
+  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  if (!f) {
+    reason = std::string("cannot be created: ") + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const int writeError = errno;
+  if (std::fclose(f) != 0 || !written) {
+    reason = std::string("cannot be written: ") + std::strerror(written ? errno : writeError);
+    std::remove(temporary.c_str());
+    return false;
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    reason = std::string("cannot be replaced: ") + std::strerror(errno);
+    std::remove(temporary.c_str());
+    return false;
+  }
   return true;
 }
 

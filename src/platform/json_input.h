@@ -22,6 +22,11 @@ constexpr int kMaxJsonDepth = 512;
 bool readTextFile(const std::string& path, size_t maxBytes, std::string& out, std::string& reason,
                   bool* notFound = nullptr);
 
+// Writes `bytes` to `path` through a temporary file beside it ("path.part") renamed over `path`
+// once whole, so a reader never finds half a file. On failure `reason` says why and the
+// temporary is gone.
+bool writeFileReplacing(const std::string& path, const std::string& bytes, std::string& reason);
+
 struct JsonProblem {
   std::string message;  // "invalid JSON at line 3, column 7: ..." or "duplicate key \"a\" in objects[2]"
   std::string key;      // the duplicated key, else empty

@@ -1,6 +1,6 @@
 #include "platform/log.h"
 
-#include <iostream>
+#include <cstdio>
 #include <utility>
 
 namespace platform {
@@ -14,7 +14,10 @@ LogSink& sink() {
 
 void debugLog(const std::string& line) {
   if (sink()) sink()(line);
-  else std::cerr << line << '\n';
+  else {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+  }
 }
 
 LogSink setLogSink(LogSink s) { return std::exchange(sink(), std::move(s)); }

@@ -155,6 +155,12 @@ const OpInfo* TypeInfo::op(const std::string& n) const {
   return nullptr;
 }
 
+Value OpInfo::call(Component& c, const nlohmann::json& args, ValueContext& ctx) const {
+  if (!args.is_array() || args.size() != arity)
+    throw ValueError("expected " + std::to_string(arity) + " argument(s), got " + describeJson(args));
+  return call_(c, args, ctx, fn_);
+}
+
 const StaticFieldInfo* TypeInfo::staticField(const std::string& n) const {
   for (const auto& s : statics)
     if (s.name == n) return &s;
@@ -162,8 +168,7 @@ const StaticFieldInfo* TypeInfo::staticField(const std::string& n) const {
 }
 
 void TypeInfo::remapRefs(Component& c, const RemapTable& table) const {
-  for (const auto& f : fields)
-    if (f.remap) f.remap(c, table);
+  for (const auto& f : fields) f.remap(c, table);
 }
 
 TypeInfo& TypeRegistry::entry(const std::string& name, std::type_index type) {

@@ -14,11 +14,14 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
@@ -293,6 +296,104 @@ struct ValueTraits<std::array<T, N>> {
   }
 };
 
+// A small callable kept by value inside a registry entry: a member pointer, a plain function or a
+// lambda that captures a few plain values. An entry calls it through a plain function made for its
+// type, so an entry costs no class of its own, no virtual table and no type name in the program.
+class StoredCallable {
+ public:
+  StoredCallable() = default;
+  template <class F>
+  explicit StoredCallable(const F& f) {
+    static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
+                  "a registered accessor may capture plain values only");
+    static_assert(sizeof(F) <= sizeof(bytes_) && alignof(F) <= alignof(StoredCallable),
+                  "a registered accessor captures too much");
+    ::new (static_cast<void*>(bytes_)) F(f);
+  }
+  StoredCallable(const StoredCallable& o) { std::memcpy(bytes_, o.bytes_, sizeof bytes_); }
+  StoredCallable& operator=(const StoredCallable& o) {
+    std::memcpy(bytes_, o.bytes_, sizeof bytes_);
+    return *this;
+  }
+  template <class F>
+  const F& as() const {
+    return *std::launder(reinterpret_cast<const F*>(bytes_));
+  }
+
+ private:
+  alignas(8) unsigned char bytes_[16] = {};
+};
+
+// How one field of a holder (a component, or a record inside one) is read, written and, when it
+// holds references, pointed at the copies of a copied tree.
+template <class H>
+class FieldAccess {
+ public:
+  std::string name;
+
+  Value get(const H& h) const { return get_(h, getter_); }
+  // Throws ValueError when the value does not fit (or the field is read-only).
+  void set(H& h, const nlohmann::json& j, ValueContext& ctx) const { set_(h, j, ctx, setter_); }
+  bool holdsReferences() const { return remap_ != nullptr; }
+  void remap(H& h, const RemapTable& table) const {
+    if (remap_) remap_(h, table, getter_);
+  }
+
+  // The member `member` of the holder's concrete type C.
+  template <class C, class M>
+  static FieldAccess ofMember(const char* name, M C::*member) {
+    FieldAccess f(name, StoredCallable(member), StoredCallable(member));
+    f.get_ = [](const H& h, const StoredCallable& s) {
+      return ValueTraits<M>::toValue(static_cast<const C&>(h).*s.as<M C::*>());
+    };
+    f.set_ = [](H& h, const nlohmann::json& j, ValueContext& ctx, const StoredCallable& s) {
+      ValueTraits<M>::fromJson(j, static_cast<C&>(h).*s.as<M C::*>(), ctx);
+    };
+    if constexpr (requires(M& m, const RemapTable& t) { ValueTraits<M>::remap(m, t); }) {
+      f.remap_ = [](H& h, const RemapTable& t, const StoredCallable& s) {
+        ValueTraits<M>::remap(static_cast<C&>(h).*s.as<M C::*>(), t);
+      };
+    }
+    return f;
+  }
+
+  // A value of type M read by `get(const C&)` and written by `set(C&, const M&)`.
+  template <class C, class M, class G, class S>
+  static FieldAccess ofAccessors(const char* name, G get, S set) {
+    FieldAccess f(name, StoredCallable(get), StoredCallable(set));
+    f.get_ = &readThrough<C, M, G>;
+    f.set_ = [](H& h, const nlohmann::json& j, ValueContext& ctx, const StoredCallable& s) {
+      M m{};
+      ValueTraits<M>::fromJson(j, m, ctx);
+      std::invoke(s.as<S>(), static_cast<C&>(h), m);
+    };
+    return f;
+  }
+
+  // A value of type M read by `get(const C&)` that nothing can write.
+  template <class C, class M, class G>
+  static FieldAccess ofReader(const char* name, G get) {
+    FieldAccess f(name, StoredCallable(get), StoredCallable());
+    f.get_ = &readThrough<C, M, G>;
+    f.set_ = [](H&, const nlohmann::json&, ValueContext&, const StoredCallable&) { throw ValueError("is read-only"); };
+    return f;
+  }
+
+ private:
+  FieldAccess(const char* n, StoredCallable getter, StoredCallable setter)
+      : name(n), getter_(getter), setter_(setter) {}
+
+  template <class C, class M, class G>
+  static Value readThrough(const H& h, const StoredCallable& s) {
+    return ValueTraits<M>::toValue(static_cast<M>(std::invoke(s.as<G>(), static_cast<const C&>(h))));
+  }
+
+  Value (*get_)(const H&, const StoredCallable&) = nullptr;
+  void (*set_)(H&, const nlohmann::json&, ValueContext&, const StoredCallable&) = nullptr;
+  void (*remap_)(H&, const RemapTable&, const StoredCallable&) = nullptr;  // none: holds no references
+  StoredCallable getter_, setter_;
+};
+
 // Plain records held by value inside components (a gate's icon record, a soldier's animation
 // override sets). A record type declares its fields once, in its module's registration file:
 //   void IconImagesAndSprites::describe(platform::RecordBuilder<IconImagesAndSprites>& b) {
@@ -302,21 +403,10 @@ struct ValueTraits<std::array<T, N>> {
 template <class R>
 class RecordBuilder {
  public:
-  struct Entry {
-    std::string name;
-    std::function<Value(const R&)> get;
-    std::function<void(R&, const nlohmann::json&, ValueContext&)> set;
-    std::function<void(R&, const RemapTable&)> remap;
-  };
+  using Entry = FieldAccess<R>;
   template <class M>
   RecordBuilder& field(const char* name, M R::*member) {
-    Entry e;
-    e.name = name;
-    e.get = [member](const R& r) { return ValueTraits<M>::toValue(r.*member); };
-    e.set = [member](R& r, const nlohmann::json& j, ValueContext& ctx) { ValueTraits<M>::fromJson(j, r.*member, ctx); };
-    if constexpr (requires(M& m, const RemapTable& t) { ValueTraits<M>::remap(m, t); })
-      e.remap = [member](R& r, const RemapTable& t) { ValueTraits<M>::remap(r.*member, t); };
-    entries.push_back(std::move(e));
+    entries.push_back(Entry::template ofMember<R>(name, member));
     return *this;
   }
   std::vector<Entry> entries;
@@ -359,8 +449,7 @@ struct ValueTraits<R> {
     }
   }
   static void remap(R& r, const RemapTable& table) {
-    for (const auto& e : fields().entries)
-      if (e.remap) e.remap(r, table);
+    for (const auto& e : fields().entries) e.remap(r, table);
   }
 };
 
@@ -383,11 +472,8 @@ class Problems {
   std::vector<Problem> list_;
 };
 
-struct FieldInfo {
-  std::string name;
-  std::function<Value(const Component&)> get;
-  std::function<void(Component&, const nlohmann::json&, ValueContext&)> set;
-  std::function<void(Component&, const RemapTable&)> remap;  // empty for fields that hold no references
+struct FieldInfo : FieldAccess<Component> {
+  explicit FieldInfo(FieldAccess<Component> access) : FieldAccess<Component>(std::move(access)) {}
   bool required = false;  // the loader refuses a component that does not set it
   bool readOnly = false;  // set always refuses (counts, state)
   std::vector<std::string> enumNames;  // an enum field's names by value, for the inspector's choices
@@ -397,23 +483,37 @@ struct OpInfo {
   std::string name;
   size_t arity = 0;
   // Runs the operation with JSON arguments (an array); throws ValueError for bad arguments.
-  std::function<Value(Component&, const nlohmann::json& args, ValueContext&)> call;
+  Value call(Component& c, const nlohmann::json& args, ValueContext& ctx) const;
+
+  Value (*call_)(Component&, const nlohmann::json&, ValueContext&, const StoredCallable&) = nullptr;
+  StoredCallable fn_;
 };
 
 struct StaticFieldInfo {
   std::string name;
-  std::function<Value()> get;
+  Value get() const { return get_(where_); }
+
+  Value (*get_)(const StoredCallable&) = nullptr;
+  StoredCallable where_;
+};
+
+// One of a type's checks after a component's fields are set.
+struct TypeCheck {
+  void operator()(const Component& c, Problems& p) const { run_(c, p, fn_); }
+
+  void (*run_)(const Component&, Problems&, const StoredCallable&) = nullptr;
+  StoredCallable fn_;
 };
 
 struct TypeInfo {
   std::string name;
   std::type_index type = typeid(void);
   size_t serial = 0;  // position in registration order
-  std::function<std::unique_ptr<Component>()> create;
+  std::unique_ptr<Component> (*create)() = nullptr;
   std::vector<FieldInfo> fields;
   std::vector<OpInfo> ops;
   std::vector<StaticFieldInfo> statics;
-  std::vector<std::function<void(const Component&, Problems&)>> checks;
+  std::vector<TypeCheck> checks;
 
   const FieldInfo* field(const std::string& n) const;
   const OpInfo* op(const std::string& n) const;
@@ -440,45 +540,25 @@ class TypeBuilder {
   template <class M, class B>
   TypeBuilder& field(const char* name, M B::*member) {
     static_assert(std::is_base_of_v<B, C>, "field of another class");
-    FieldInfo f;
-    f.name = name;
-    f.get = [member](const Component& c) { return ValueTraits<M>::toValue(static_cast<const C&>(c).*member); };
-    f.set = [member](Component& c, const nlohmann::json& j, ValueContext& ctx) {
-      ValueTraits<M>::fromJson(j, static_cast<C&>(c).*member, ctx);
-    };
-    if constexpr (requires(M& m, const RemapTable& t) { ValueTraits<M>::remap(m, t); }) {
-      f.remap = [member](Component& c, const RemapTable& t) { ValueTraits<M>::remap(static_cast<C&>(c).*member, t); };
-    }
+    FieldInfo& f = info_.fields.emplace_back(FieldAccess<Component>::ofMember<C, M>(name, member));
     f.enumNames = enumNamesOf<M>();
-    info_.fields.push_back(std::move(f));
     return *this;
   }
 
-  // A field through accessors, for values a component keeps in another form.
-  template <class M>
-  TypeBuilder& property(const char* name, std::function<M(const C&)> get, std::function<void(C&, const M&)> set) {
-    FieldInfo f;
-    f.name = name;
-    f.get = [get](const Component& c) { return ValueTraits<M>::toValue(get(static_cast<const C&>(c))); };
-    f.set = [set](Component& c, const nlohmann::json& j, ValueContext& ctx) {
-      M m{};
-      ValueTraits<M>::fromJson(j, m, ctx);
-      set(static_cast<C&>(c), m);
-    };
+  // A field through accessors, for values a component keeps in another form:
+  // `get(const C&)` gives an M, `set(C&, const M&)` takes one.
+  template <class M, class G, class S>
+  TypeBuilder& property(const char* name, G get, S set) {
+    FieldInfo& f = info_.fields.emplace_back(FieldAccess<Component>::ofAccessors<C, M>(name, get, set));
     f.enumNames = enumNamesOf<M>();
-    info_.fields.push_back(std::move(f));
     return *this;
   }
 
   // A value scenarios and the inspector can read but no file or step can write (counts, state).
-  template <class M>
-  TypeBuilder& readOnly(const char* name, std::function<M(const C&)> get) {
-    FieldInfo f;
-    f.name = name;
-    f.get = [get](const Component& c) { return ValueTraits<M>::toValue(get(static_cast<const C&>(c))); };
-    f.set = [](Component&, const nlohmann::json&, ValueContext&) { throw ValueError("is read-only"); };
+  template <class M, class G>
+  TypeBuilder& readOnly(const char* name, G get) {
+    FieldInfo& f = info_.fields.emplace_back(FieldAccess<Component>::ofReader<C, M>(name, get));
     f.readOnly = true;
-    info_.fields.push_back(std::move(f));
     return *this;
   }
 
@@ -490,46 +570,49 @@ class TypeBuilder {
 
   template <class R, class B, class... A>
   TypeBuilder& op(const char* name, R (B::*fn)(A...)) {
-    return addOp<R, A...>(name, [fn](C& c, A... a) { return (c.*fn)(std::forward<A>(a)...); });
+    return addOp<R, A...>(name, fn);
   }
   template <class R, class B, class... A>
   TypeBuilder& op(const char* name, R (B::*fn)(A...) const) {
-    return addOp<R, A...>(name, [fn](C& c, A... a) { return (c.*fn)(std::forward<A>(a)...); });
+    return addOp<R, A...>(name, fn);
   }
 
   // A class field, readable by scenarios as "Type::name".
   template <class M>
   TypeBuilder& staticField(const char* name, M* ptr, bool resetOnLevelLoad = true);
 
-  TypeBuilder& check(std::function<void(const C&, Problems&)> fn) {
-    info_.checks.push_back([fn](const Component& c, Problems& p) { fn(static_cast<const C&>(c), p); });
+  // `fn(const C&, Problems&)` adds what is wrong with a loaded component.
+  template <class F>
+  TypeBuilder& check(F fn) {
+    TypeCheck& check = info_.checks.emplace_back();
+    check.fn_ = StoredCallable(fn);
+    check.run_ = [](const Component& c, Problems& p, const StoredCallable& s) { s.as<F>()(static_cast<const C&>(c), p); };
     return *this;
   }
 
  private:
   template <class R, class... A, class F>
   TypeBuilder& addOp(const char* name, F fn) {
-    OpInfo op;
+    OpInfo& op = info_.ops.emplace_back();
     op.name = name;
     op.arity = sizeof...(A);
-    op.call = [fn](Component& c, const nlohmann::json& args, ValueContext& ctx) -> Value {
-      if (!args.is_array() || args.size() != sizeof...(A))
-        throw ValueError("expected " + std::to_string(sizeof...(A)) + " argument(s), got " + describeJson(args));
-      return invoke<R, A...>(fn, static_cast<C&>(c), args, ctx, std::index_sequence_for<A...>{});
+    op.fn_ = StoredCallable(fn);
+    // OpInfo::call has checked that `args` is a list of sizeof...(A).
+    op.call_ = [](Component& c, const nlohmann::json& args, ValueContext& ctx, const StoredCallable& s) -> Value {
+      return invoke<R, A...>(s.as<F>(), static_cast<C&>(c), args, ctx, std::index_sequence_for<A...>{});
     };
-    info_.ops.push_back(std::move(op));
     return *this;
   }
 
   template <class R, class... A, class F, size_t... I>
-  static Value invoke(F& fn, C& c, const nlohmann::json& args, ValueContext& ctx, std::index_sequence<I...>) {
+  static Value invoke(const F& fn, C& c, const nlohmann::json& args, ValueContext& ctx, std::index_sequence<I...>) {
     std::tuple<std::decay_t<A>...> values;
     (readArg<std::decay_t<A>>(args[I], std::get<I>(values), I, ctx), ...);
     if constexpr (std::is_void_v<R>) {
-      fn(c, std::get<I>(values)...);
+      std::invoke(fn, c, std::get<I>(values)...);
       return Value();
     } else {
-      return ValueTraits<std::decay_t<R>>::toValue(fn(c, std::get<I>(values)...));
+      return ValueTraits<std::decay_t<R>>::toValue(std::invoke(fn, c, std::get<I>(values)...));
     }
   }
   template <class T>
@@ -550,7 +633,7 @@ class TypeRegistry {
   template <class C>
   TypeBuilder<C> add(const std::string& name) {
     TypeInfo& info = entry(name, typeid(C));
-    info.create = [] { return std::make_unique<C>(); };
+    info.create = [] { return std::unique_ptr<Component>(std::make_unique<C>()); };
     return TypeBuilder<C>(info);
   }
   const TypeInfo* find(const std::string& name) const;
@@ -569,9 +652,11 @@ TypeRegistry& registry();
 template <class C>
 template <class M>
 TypeBuilder<C>& TypeBuilder<C>::staticField(const char* name, M* ptr, bool resetOnLevelLoad) {
-  info_.statics.push_back({name, [ptr] { return ValueTraits<M>::toValue(*ptr); }});
-  registerStaticField([ptr]() -> std::function<void()> { return [ptr, saved = *ptr] { *ptr = saved; }; },
-                      [ptr] { *ptr = M{}; }, resetOnLevelLoad);
+  StaticFieldInfo& s = info_.statics.emplace_back();
+  s.name = name;
+  s.where_ = StoredCallable(ptr);
+  s.get_ = [](const StoredCallable& where) { return ValueTraits<M>::toValue(*where.as<M*>()); };
+  registerStaticField(ptr, resetOnLevelLoad);
   return *this;
 }
 

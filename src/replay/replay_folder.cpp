@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
+#include "platform/json_input.h"
 #include "ui/event_log_analytics.h"
 
 namespace replay {
@@ -16,23 +16,10 @@ constexpr const char* kExtension = ".replay";
 }
 
 bool writeFile(const std::string& path, const std::string& bytes, std::string& error) {
-  const std::string temporary = path + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      error = "cannot write " + temporary;
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temporary, path, ec);
-  if (ec) {
-    error = "cannot write " + path + ": " + ec.message();
-    fs::remove(temporary, ec);
-    return false;
-  }
-  return true;
+  std::string reason;
+  if (platform::writeFileReplacing(path, bytes, reason)) return true;
+  error = "cannot write " + path + ": " + reason;
+  return false;
 }
 
 bool readFile(const std::string& path, std::string& bytes, std::string& error, size_t maxBytes) {
@@ -46,13 +33,10 @@ bool readFile(const std::string& path, std::string& bytes, std::string& error, s
     error = ec ? "cannot read " + path : path + " is too large for a replay (" + std::to_string(size) + " bytes)";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  bytes.assign(static_cast<size_t>(size), '\0');
-  if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) {
-    error = "cannot read " + path;
-    return false;
-  }
-  return true;
+  std::string reason;
+  if (platform::readTextFile(path, maxBytes, bytes, reason)) return true;
+  error = "cannot read " + path + ": " + reason;
+  return false;
 }
 
 RunSink fileSink(const std::string& path) {

@@ -1,10 +1,11 @@
 #include "ui/analytics_settings.h"
 
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/json_input.h"
 
 namespace ui {
 
@@ -180,8 +181,8 @@ std::string defaultSettingsPath() {
 AnalyticsSettings loadAnalyticsSettings(std::string& problem) {
   std::string bytes;
   if (const std::string path = defaultSettingsPath(); !path.empty()) {
-    std::ifstream in(path, std::ios::binary);
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string reason;
+    if (!platform::readTextFile(path, SIZE_MAX, bytes, reason)) bytes.clear();
   }
   return resolveAnalyticsSettings(bytes, std::getenv("PHALANX_ANALYTICS_URL"), std::getenv("PHALANX_ANALYTICS_KEY"),
                                   problem);

@@ -3,17 +3,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+
+#include "platform/json_input.h"
 
 namespace ui {
 
 namespace {
 
 std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::string();
+  std::string bytes, reason;
+  return platform::readTextFile(path, SIZE_MAX, bytes, reason) ? bytes : std::string();
 }
 
 // Appends `bytes` as whole lines and syncs them. A last line left without its newline by a kill

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <sstream>
 #include <vector>
 
 namespace ui {
@@ -63,9 +62,14 @@ bool dayName(const std::string& s, bool withComma) {
 // The three date forms HTTP allows: "Sun, 06 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37
 // GMT" and "Sun Nov  6 08:49:37 1994".
 std::optional<std::chrono::sys_seconds> httpDate(const std::string& value) {
-  std::istringstream in(value);
+  // Words between white space, as a stream would read them (without pulling streams into the page).
   std::vector<std::string> w;
-  for (std::string word; in >> word;) w.push_back(word);
+  const char* const space = " \t\n\v\f\r";
+  for (size_t at = value.find_first_not_of(space); at != std::string::npos; at = value.find_first_not_of(space, at)) {
+    const size_t end = value.find_first_of(space, at);
+    w.push_back(value.substr(at, end - at));  // to the end when no space follows
+    at = end;
+  }
   if (w.size() == 6 && dayName(w[0], true) && w[5] == "GMT") {
     const std::optional<int> day = number(w[1], 2, 2), year = number(w[3], 4, 4);
     const std::optional<unsigned> month = monthOf(w[2]);

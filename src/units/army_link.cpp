@@ -1,7 +1,5 @@
 #include "units/army_link.h"
 
-#include <functional>
-
 #include "platform/engine.h"
 
 namespace units {
@@ -15,9 +13,7 @@ void registerArmyLinkFields() {
   static bool done = false;
   if (done) return;
   done = true;
-  platform::registerStaticField(
-      []() -> std::function<void()> { return [saved = ILeader::player] { ILeader::player = saved; }; },
-      [] { ILeader::player = nullptr; });
+  platform::registerStaticField(&ILeader::player);
 }
 
 }  // namespace units

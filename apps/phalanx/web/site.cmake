@@ -25,6 +25,14 @@ add_custom_command(OUTPUT ${SITE_DIR}/settings.json
 add_custom_target(phalanx_web_page DEPENDS ${SITE_DIR}/index.html ${SITE_DIR}/settings.json)
 add_dependencies(phalanx phalanx_web_font phalanx_web_page)
 
+# The linker's script keeps its long local names; terser shortens them after each link (a sixth
+# of the script's transfer).
+find_program(NODE node REQUIRED)
+find_path(TERSER_MODULES terser/package.json PATHS /usr/share/nodejs NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_custom_command(TARGET phalanx POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${TERSER_MODULES} ${NODE} ${WEB_DIR}/minify.cjs ${SITE_DIR}/phalanx.js
+  COMMENT "Shortening the page's script")
+
 file(GLOB_RECURSE LEVEL_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/levels/*)
 set_target_properties(phalanx PROPERTIES
   SUFFIX ".js"
@@ -37,7 +45,8 @@ target_link_options(phalanx PRIVATE
   -lidbfs.js
   # Flags with values keep their pairs (CMake would fold a repeated flag into one).
   "SHELL:--pre-js ${WEB_DIR}/pre.js"
-  # The heaviest measuring scene stays on the desktop; the page carries what the game plays.
+  # The demo and measuring scenes stay on the desktop (the page always has its build list); the
+  # page carries what the game plays.
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/levels@/levels"
-  "SHELL:--exclude-file ${PROJECT_SOURCE_DIR}/levels/demo/crowd.json"
+  "SHELL:--exclude-file ${PROJECT_SOURCE_DIR}/levels/demo"
   "SHELL:--preload-file ${FONT_SUBSET}@/fonts/game.ttf")

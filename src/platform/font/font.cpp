@@ -1,14 +1,14 @@
 #include "platform/font/font.h"
 
-#include <fstream>
-#include <iterator>
-
 #include <stb/stb_truetype.h>
+
+#include "platform/json_input.h"
 
 namespace platform::font {
 
 namespace {
 constexpr int kWhiteRows = 8;  // kept free of glyphs at the atlas bottom for the white patch
+constexpr size_t kMaxFontBytes = 64u << 20;  // far beyond any face with a Latin alphabet
 }
 
 #ifdef __EMSCRIPTEN__
@@ -19,12 +19,12 @@ std::string defaultFontPath() { return "/usr/share/fonts/truetype/dejavu/DejaVuS
 #endif
 
 bool Font::load(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open font file " + path;
+  std::string bytes, reason;
+  if (!readTextFile(path, kMaxFontBytes, bytes, reason)) {
+    error = "cannot open font file " + path + ": " + reason;
     return false;
   }
-  const std::vector<unsigned char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<unsigned char> data(bytes.begin(), bytes.end());
   if (data.empty() || stbtt_GetFontOffsetForIndex(data.data(), 0) < 0) {
     error = "not a TrueType font: " + path;
     return false;
