@@ -124,19 +124,23 @@ void CrowdPositioner::PutTextOnCenterOfMass() {
   // ram's end trigger counts its carriers off while they still walk to the ram), and dividing by
   // the count then flung the label hundreds of units down the track.
   if (!canvasText || currentActiveChildren <= 0) return;
-  float sumX = 0, sumZ = 0;
+  Vector3 middle;
+  if (!soldiersMiddle(middle)) return;
+  canvasText->setPosition(Vector3(middle.x, canvasText->position().y, middle.z));
+}
+
+bool CrowdPositioner::soldiersMiddle(Vector3& middle) {
+  Vector3 sum;
   int summed = 0;
   for (const auto& f : flock) {
     if (!f || !f->gameObject().activeSelf()) continue;
-    const Vector3 p = f->transform().position();
-    sumX += p.x;
-    sumZ += p.z;
+    sum += f->transform().position();
     ++summed;
   }
-  if (summed == 0) return;
+  if (summed == 0) return false;
   const float n = static_cast<float>(summed);
-  const Vector3 label = canvasText->position();
-  canvasText->setPosition(Vector3(sumX / n, label.y, sumZ / n));
+  middle = Vector3(sum.x / n, sum.y / n, sum.z / n);
+  return true;
 }
 
 void CrowdPositioner::getMinAndMaxX(float& min, float& max) {

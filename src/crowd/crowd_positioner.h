@@ -72,6 +72,8 @@ class CrowdPositioner : public platform::Component, public feature_gate::ICrowdP
   void SetPositions();
   // Moves the count label over the mean x and z of the soldiers in play.
   void PutTextOnCenterOfMass();
+  // The mean place of the soldiers in play; false when none is.
+  bool soldiersMiddle(platform::Vector3& middle);
   // The leader point's allowed x range, so that no soldier in play leaves the lane; also
   // stored in minXPosition and maxXPosition.
   void getMinAndMaxX(float& min, float& max);

@@ -14,14 +14,7 @@ void CountFollowsArmy::onSetUp() {
 
 void CountFollowsArmy::onFrame() {
   if (!army || army->enabled() || !army->canvasText) return;
-  Vector3 sum;
-  int n = 0;
-  for (const auto& f : army->flock)
-    if (f && f->gameObject().activeInHierarchy()) {
-      sum += f->transform().position();
-      ++n;
-    }
-  if (n > 0) army->canvasText->setPosition(sum / static_cast<float>(n) + Vector3(0, height_, 0));
+  if (Vector3 middle; army->soldiersMiddle(middle)) army->canvasText->setPosition(middle + Vector3(0, height_, 0));
   // The finale changes the count (the carriers it takes, the climbers it hands back) while the
   // army's own step, which writes it, is off.
   army->showCount();
