@@ -1,0 +1,43 @@
+// Measures the time from navigation to the page's first frame (window.phalanx.readyMs) in headless
+// Chromium, not part of make test. Each round opens ?level=1 once per site in a fresh browser
+// context (nothing cached, as a first visit), the sites in turn, so that a busy machine slows
+// them alike; prints each site's times and median as JSON. Usage:
+//   node tests/web/first_frame_bench.mjs ROUNDS SITE_FOLDER...
+import path from 'node:path';
+import { serve } from '../../scripts/serve-web.mjs';
+import { launchChromium } from './browser.mjs';
+
+const rounds = Number(process.argv[2]);
+const sites = process.argv.slice(3).map((s) => path.resolve(s));
+if (!(rounds > 0) || sites.length === 0) {
+  console.error('usage: node tests/web/first_frame_bench.mjs ROUNDS SITE_FOLDER...');
+  process.exit(2);
+}
+
+const servers = await Promise.all(sites.map((site) => serve(site, 0)));
+const browser = await launchChromium();
+const times = sites.map(() => []);
+try {
+  for (let round = 0; round < rounds; ++round) {
+    for (let i = 0; i < sites.length; ++i) {
+      const context = await browser.newContext({
+        viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+      });
+      const page = await context.newPage();
+      await page.goto(`http://127.0.0.1:${servers[i].address().port}/?level=1`);
+      await page.waitForFunction(() => window.phalanx.ready, null, { timeout: 60000 });
+      times[i].push(Math.round(await page.evaluate(() => window.phalanx.readyMs)));
+      await context.close();
+    }
+  }
+} finally {
+  await browser.close();
+  for (const server of servers) server.close();
+}
+const median = (list) => {
+  const sorted = [...list].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+for (let i = 0; i < sites.length; ++i)
+  console.log(JSON.stringify({ site: sites[i], first_frame_ms: times[i], median_ms: median(times[i]) }));
