@@ -1,7 +1,8 @@
 // Measures the time from navigation to the page's first frame (window.phalanx.readyMs) in headless
-// Chromium, not part of make test. Each round opens ?level=1 once per site in a fresh browser
-// context (nothing cached, as a first visit), the sites in turn, so that a busy machine slows
-// them alike; prints each site's times and median as JSON. Usage:
+// Chromium, not part of make test. Each round starts a browser per site, the sites in turn (so a
+// busy machine slows them alike), and opens ?level=1 in it twice, each time in a fresh context
+// (nothing cached): "first" is the browser's first page, as make web-test's first_frame_ms,
+// "again" the next. Prints each site's times and medians as JSON. Usage:
 //   node tests/web/first_frame_bench.mjs ROUNDS SITE_FOLDER...
 import path from 'node:path';
 import { serve } from '../../scripts/serve-web.mjs';
@@ -15,23 +16,33 @@ if (!(rounds > 0) || sites.length === 0) {
 }
 
 const servers = await Promise.all(sites.map((site) => serve(site, 0)));
-const browser = await launchChromium();
-const times = sites.map(() => []);
+const times = sites.map(() => ({ first: [], again: [] }));
+
+async function open(browser, port) {
+  const context = await browser.newContext({
+    viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
+  });
+  const page = await context.newPage();
+  await page.goto(`http://127.0.0.1:${port}/?level=1`);
+  await page.waitForFunction(() => window.phalanx.ready, null, { timeout: 60000 });
+  const ms = Math.round(await page.evaluate(() => window.phalanx.readyMs));
+  await context.close();
+  return ms;
+}
+
 try {
   for (let round = 0; round < rounds; ++round) {
     for (let i = 0; i < sites.length; ++i) {
-      const context = await browser.newContext({
-        viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
-      });
-      const page = await context.newPage();
-      await page.goto(`http://127.0.0.1:${servers[i].address().port}/?level=1`);
-      await page.waitForFunction(() => window.phalanx.ready, null, { timeout: 60000 });
-      times[i].push(Math.round(await page.evaluate(() => window.phalanx.readyMs)));
-      await context.close();
+      const browser = await launchChromium();
+      try {
+        times[i].first.push(await open(browser, servers[i].address().port));
+        times[i].again.push(await open(browser, servers[i].address().port));
+      } finally {
+        await browser.close();
+      }
     }
   }
 } finally {
-  await browser.close();
   for (const server of servers) server.close();
 }
 const median = (list) => {
@@ -39,5 +50,8 @@ const median = (list) => {
   const middle = sorted.length >> 1;
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
-for (let i = 0; i < sites.length; ++i)
-  console.log(JSON.stringify({ site: sites[i], first_frame_ms: times[i], median_ms: median(times[i]) }));
+for (let i = 0; i < sites.length; ++i) {
+  const { first, again } = times[i];
+  console.log(JSON.stringify({ site: sites[i], first_ms: first, first_median_ms: median(first), again_ms: again,
+                               again_median_ms: median(again) }));
+}
