@@ -34,7 +34,7 @@ std::string dataPath(const std::string& relative) {
 // Loads the build list and starts its levels with `startLevels` (level o.level, or a replay's),
 // or shows the scene file.
 bool loadScene(platform::Engine& engine, const Options& o, std::string& error,
-               const std::function<bool(std::string&)>& startLevels) {
+               platform::FunctionRef<bool(std::string&)> startLevels) {
   std::vector<platform::LoadError> errors;
   std::string file = o.scene;
   if (file.empty()) {
@@ -72,10 +72,10 @@ bool loadScene(platform::Engine& engine, const Options& o, std::string& error,
 
 }  // namespace
 
-void App::keepReplays(std::string folder, size_t count, std::function<void(const std::string&, bool)> saved) {
+void App::keepReplays(std::string folder, size_t count, replay::ReplaySaved saved) {
   replayFolder_ = std::move(folder);
   replayCount_ = count;
-  replaySaved_ = std::move(saved);
+  replaySaved_ = saved;
 }
 
 bool App::startReplay(std::string& error) {
@@ -220,13 +220,9 @@ void App::loadScenesAsLevels() {
 void App::restartLevel() { engine_.loadLevel(options_.scene.empty() ? engine_.currentBuildIndex() : 0); }
 
 void App::startWatching() {
-  if (!options_.scene.empty()) {
-    const std::string file = options_.scene;
-    reload_.emplace([file] { return file; }, [this] { restartLevel(); });
-    return;
-  }
   reload_.emplace(
       [this] {
+        if (!options_.scene.empty()) return options_.scene;
         const int i = engine_.currentBuildIndex();
         const auto& levels = engine_.buildList();
         return i >= 0 && static_cast<size_t>(i) < levels.size() ? levels[static_cast<size_t>(i)] : std::string();

@@ -62,7 +62,7 @@ class App {
   void botWaitsForTouch() { botWaitsForTouch_ = true; }
   // Where each run's replay is kept and how many; `saved(path, ended)` follows each write. Call
   // before start(); the default keeps 50 in defaultReplayFolder().
-  void keepReplays(std::string folder, size_t count, std::function<void(const std::string&, bool)> saved = {});
+  void keepReplays(std::string folder, size_t count, replay::ReplaySaved saved = {});
   // Ends the run being recorded as unfinished (the window is closing).
   void finishRecording();
   ReplayStatus replayStatus() const;
@@ -79,7 +79,7 @@ class App {
   static constexpr float kStep = 1.0f / 60.0f;
   static constexpr int kMaxSteps = 20;
   // Called after the settings file was written (the page then saves its storage).
-  std::function<void()> onSettingsSaved;
+  platform::SmallFunction<void()> onSettingsSaved;
   // The frame about to run keeps its pixels (RGBA rows from the top) for keptPixels().
   void keepNextFrame() { keepPixels_ = true; }
   const std::vector<uint8_t>& keptPixels() const { return pixels_; }
@@ -148,7 +148,7 @@ class App {
 
   std::string replayFolder_ = replay::defaultReplayFolder();
   size_t replayCount_ = 50;
-  std::function<void(const std::string&, bool)> replaySaved_;
+  replay::ReplaySaved replaySaved_;
   std::unique_ptr<replay::ReplayFolder> replays_;
   replay::Recorder* recorder_ = nullptr;
   replay::Replay recording_;            // the run being played back

@@ -10,8 +10,8 @@ namespace phalanx_app {
 
 namespace fs = std::filesystem;
 
-LiveReload::LiveReload(std::function<std::string()> currentFile, std::function<void()> restart)
-    : currentFile_(std::move(currentFile)), restart_(std::move(restart)) {}
+LiveReload::LiveReload(platform::SmallFunction<std::string()> currentFile, platform::SmallFunction<void()> restart)
+    : currentFile_(currentFile), restart_(restart) {}
 
 LiveReload::Stamp LiveReload::stampOf(const std::string& path) {
   Stamp s;

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,7 @@ class LiveReload {
 
   // `currentFile` names the file being played now (it follows level changes); `restart` asks
   // for that file to be loaded again at the end of the frame.
-  LiveReload(std::function<std::string()> currentFile, std::function<void()> restart);
+  LiveReload(platform::SmallFunction<std::string()> currentFile, platform::SmallFunction<void()> restart);
 
   // Looks at the files when kPollInterval has passed; on a change, checks the level in `engine`
   // and restarts it or keeps the loader's messages. Call between frames.
@@ -47,8 +46,8 @@ class LiveReload {
   void rescan(const std::string& file);
   bool changed() const;
 
-  std::function<std::string()> currentFile_;
-  std::function<void()> restart_;
+  platform::SmallFunction<std::string()> currentFile_;
+  platform::SmallFunction<void()> restart_;
   std::string file_;
   std::vector<Stamp> stamps_;
   std::vector<std::string> messages_;

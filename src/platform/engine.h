@@ -21,6 +21,7 @@
 #include "platform/object.h"
 #include "platform/random.h"
 #include "platform/routine.h"
+#include "platform/small_function.h"
 
 namespace platform {
 
@@ -201,7 +202,7 @@ class Engine {
   // inside a step this call is refused (see unsafeCallsAbort()) and the load stays pending.
   void performPendingLoad();
   // Draws the frame; the window app sets it. Runs after destruction, before a level load.
-  std::function<void()> drawHook;
+  SmallFunction<void()> drawHook;
 
   // ---- services
   template <class S>

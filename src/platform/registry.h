@@ -33,6 +33,7 @@
 #include "platform/field_types.h"
 #include "platform/json_input.h"
 #include "platform/object.h"
+#include "platform/small_function.h"
 #include "platform/value.h"
 
 namespace platform {
@@ -50,9 +51,9 @@ struct ValueContext {
   Engine* engine = nullptr;
   const GameObject* holder = nullptr;  // object holding the field, for "./" and "../" paths
   // Object named by a path; nullptr when none. Defaults to Engine::find semantics.
-  std::function<GameObject*(const std::string& path, const GameObject* holder)> resolvePath;
+  SmallFunction<GameObject*(const std::string& path, const GameObject* holder)> resolvePath;
   // Template by name; nullptr when none.
-  std::function<GameObject*(const std::string& name)> resolveTemplate;
+  SmallFunction<GameObject*(const std::string& name)> resolveTemplate;
 
   GameObject* objectAt(const std::string& path) const;
   GameObject* templateNamed(const std::string& name) const;
@@ -294,34 +295,6 @@ struct ValueTraits<std::array<T, N>> {
     if constexpr (requires(T& t) { ValueTraits<T>::remap(t, table); })
       for (auto& e : a) ValueTraits<T>::remap(e, table);
   }
-};
-
-// A small callable kept by value inside a registry entry: a member pointer, a plain function or a
-// lambda that captures a few plain values. An entry calls it through a plain function made for its
-// type, so an entry costs no class of its own, no virtual table and no type name in the program.
-class StoredCallable {
- public:
-  StoredCallable() = default;
-  template <class F>
-  explicit StoredCallable(const F& f) {
-    static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
-                  "a registered accessor may capture plain values only");
-    static_assert(sizeof(F) <= sizeof(bytes_) && alignof(F) <= alignof(StoredCallable),
-                  "a registered accessor captures too much");
-    ::new (static_cast<void*>(bytes_)) F(f);
-  }
-  StoredCallable(const StoredCallable& o) { std::memcpy(bytes_, o.bytes_, sizeof bytes_); }
-  StoredCallable& operator=(const StoredCallable& o) {
-    std::memcpy(bytes_, o.bytes_, sizeof bytes_);
-    return *this;
-  }
-  template <class F>
-  const F& as() const {
-    return *std::launder(reinterpret_cast<const F*>(bytes_));
-  }
-
- private:
-  alignas(8) unsigned char bytes_[16] = {};
 };
 
 // How one field of a holder (a component, or a record inside one) is read, written and, when it

@@ -4,7 +4,6 @@
 // own step.
 #pragma once
 
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -21,8 +20,8 @@ class SceneIndex {
   static_assert(sizeof...(Watched) > 0, "name the component types the pick looks at");
 
  public:
-  using Pick = std::function<void(GameObject&, std::vector<Entry>&)>;
-  explicit SceneIndex(Pick pick) : pick_(std::move(pick)) {}
+  using Pick = void (*)(GameObject&, std::vector<Entry>&);
+  explicit SceneIndex(Pick pick) : pick_(pick) {}
 
   // The entries of every object of `engine`'s scene, active or not, in scene order: what a walk
   // of the scene would give now. Pointers inside are valid until a component of a watched type

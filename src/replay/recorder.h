@@ -27,7 +27,7 @@ using RunSink = std::function<void(const RecordedRun&)>;
 struct RecorderSettings {
   std::string pilot = "person";  // "person", "lookahead" or "random"
   // The seed of each run; without it every run is seeded with `seed`.
-  std::function<uint64_t()> nextSeed;
+  platform::SmallFunction<uint64_t()> nextSeed;
   uint64_t seed = 1;
   RunSink sink;
 };

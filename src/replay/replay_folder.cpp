@@ -46,8 +46,8 @@ RunSink fileSink(const std::string& path) {
   };
 }
 
-ReplayFolder::ReplayFolder(std::string folder, size_t keep, std::function<void(const std::string&, bool)> saved)
-    : folder_(std::move(folder)), keep_(keep), saved_(std::move(saved)) {}
+ReplayFolder::ReplayFolder(std::string folder, size_t keep, ReplaySaved saved)
+    : folder_(std::move(folder)), keep_(keep), saved_(saved) {}
 
 RunSink ReplayFolder::sink() {
   return [this](const RecordedRun& run) { written(run); };

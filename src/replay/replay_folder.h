@@ -19,10 +19,13 @@ bool readFile(const std::string& path, std::string& bytes, std::string& error, s
 // A sink that keeps the run in one file, rewritten as it grows and when it ends.
 RunSink fileSink(const std::string& path);
 
+// Told each replay file written: its path, and whether its run ended.
+using ReplaySaved = platform::SmallFunction<void(const std::string& path, bool ended)>;
+
 class ReplayFolder {
  public:
   // `saved(path, ended)` runs after each write (the page saves its storage then).
-  ReplayFolder(std::string folder, size_t keep, std::function<void(const std::string&, bool)> saved = {});
+  ReplayFolder(std::string folder, size_t keep, ReplaySaved saved = {});
 
   // Each run goes to "<date>_level<N>_unfinished.replay" while it lasts and takes its outcome's
   // name when it ends; the oldest files beyond `keep` are removed then.
@@ -36,7 +39,7 @@ class ReplayFolder {
 
   std::string folder_;
   size_t keep_;
-  std::function<void(const std::string&, bool)> saved_;
+  ReplaySaved saved_;
   std::string current_;       // the file of the run being recorded
   long long currentStart_ = -1;  // that run's first frame number in its engine
 };

@@ -108,7 +108,7 @@ async function armyWaits(page) {
 
 // The sound context exists (the game makes it once its first frame is on the screen).
 async function soundContextMade(page) {
-  return waitFor(page, () => typeof AL !== 'undefined' && Boolean(AL.currentCtx), 5000);
+  return waitFor(page, () => Boolean(Module.phalanxSound), 5000);
 }
 
 async function openPage(browser, query, errors, transfers) {
@@ -144,13 +144,13 @@ try {
   check(readyMs !== null, 'the game drew its first frame');
   const offered = await waitFor(page, (n) => window.phalanx.buttons.some((b) => b.name === `Level${n}`), 5000, losingLevel);
   check(offered, `without ?level= the page opens on the level-choice screen`);
-  const soundState = () => page.evaluate(() => (typeof AL !== 'undefined' && AL.currentCtx ? AL.currentCtx.audioCtx.state : 'none'));
+  const soundState = () => page.evaluate(() => (Module.phalanxSound ? Module.phalanxSound.context.state : 'none'));
   // The sound context comes after the first frame, but before the player can tap: a phone's
   // browser lets only a tap's own event handler resume it. Headless Chromium lets sound start
   // without a gesture; a phone would not. So the sound is suspended here as a phone's browser
   // would keep it, and the first tap (on the level-choice screen) must resume it.
   check(await soundContextMade(page), 'the sound context is made before the first tap');
-  await page.evaluate(() => AL.currentCtx.audioCtx.suspend());
+  await page.evaluate(() => Module.phalanxSound.context.suspend());
   const soundBefore = await soundState();
   check(await tapButton(page, `Level${losingLevel}`), `the level-choice screen shows a Level ${losingLevel} button`);
   await waitFor(page, (n) => window.phalanx.level === n, 10000, losingLevel);
@@ -247,7 +247,7 @@ try {
 
   // The sound button at the HUD's top right, tapped as a player would: the game's sound goes to
   // zero gain, the page remembers it across a reload, and a second tap brings the sound back.
-  const gain = () => tour.evaluate(() => (typeof AL !== 'undefined' && AL.currentCtx ? AL.currentCtx.gain.gain.value : null));
+  const gain = () => tour.evaluate(() => (Module.phalanxSound ? Module.phalanxSound.master.gain.value : null));
   const tapSoundButton = async () => {
     check(await tapButton(tour, 'SoundButton'), 'the HUD shows the sound button');
     await tour.waitForTimeout(400);

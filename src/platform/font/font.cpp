@@ -56,7 +56,7 @@ float Font::width(const std::string& text) const {
   return w / kBakeHeight;
 }
 
-void Font::layout(const std::string& text, const std::function<void(const GlyphQuad&)>& fn) const {
+void Font::layout(const std::string& text, FunctionRef<void(const GlyphQuad&)> fn) const {
   if (!loaded_) return;
   float pen = 0;
   const float inv = 1.0f / kBakeHeight, tex = 1.0f / kAtlasSize;

@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/function_ref.h"
 
 namespace platform::font {
 
@@ -25,7 +26,7 @@ class Font {
   // Width of a line at height 1 (units of the text height).
   float width(const std::string& text) const;
   // Calls `fn` for every visible glyph of a line at height 1, starting at x = 0 on the baseline.
-  void layout(const std::string& text, const std::function<void(const GlyphQuad&)>& fn) const;
+  void layout(const std::string& text, FunctionRef<void(const GlyphQuad&)> fn) const;
   // The coverage atlas, kAtlasSize squared, one byte a texel.
   const std::vector<uint8_t>& atlas() const { return atlas_; }
   // Atlas coordinates of a fully covered texel.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -205,7 +204,7 @@ void primitiveCapsule(MeshBuilder& b) {
   b.sphere({0, -0.5f, 0}, 0.5f, 6, 10, kWhite);
 }
 
-using Maker = std::function<void(MeshBuilder&)>;
+using Maker = void (*)(MeshBuilder&);
 const std::vector<std::pair<std::string, Maker>>& makers() {
   static const std::vector<std::pair<std::string, Maker>> list = {
       {"box", [](MeshBuilder& b) { b.box({0, 0, 0}, {1, 1, 1}, kWhite); }},
