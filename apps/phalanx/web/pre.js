@@ -1,6 +1,7 @@
 // Runs inside the game's script before the game starts. The event log's folder (where the
-// game's data folder lands with the browser build's HOME, /home/web_user) lives in the
-// browser's persistent storage: read back before the game starts, saved when the game asks.
+// game's data folder lands with the browser build's HOME, /home/web_user) lives in the browser's
+// persistent storage: read back before the game starts (once the module is in: the read writes
+// into its memory), saved when the game asks.
 var PHALANX_STORAGE = '/home/web_user/.local/share/phalanx';
 
 Module['preRun'] = (Module['preRun'] || []).concat(function () {
@@ -13,6 +14,23 @@ Module['preRun'] = (Module['preRun'] || []).concat(function () {
     removeRunDependency('phalanx-storage');
   });
 });
+
+// The page's configuration: settings.json beside index.html names the collector the progress
+// reports go to ({"analytics": {"url": ..., "key": ...}}); the game reads its text at start.
+// Without one (or with no URL in it) nothing leaves the page. Asked for as the script starts,
+// so that it arrives while the module compiles rather than after it.
+(function () {
+  var settings = fetch('settings.json', {cache: 'no-store', credentials: 'same-origin'})
+    .then(function (r) { return r.ok ? r.text() : ''; })
+    .catch(function () { return ''; });
+  Module['preRun'] = Module['preRun'].concat(function () {
+    addRunDependency('phalanx-settings');
+    settings.then(function (text) {
+      Module['phalanxSettings'] = text;
+      removeRunDependency('phalanx-settings');
+    });
+  });
+})();
 
 // A replay to play back (?replay=) is put in the file the game is told to read, before it starts.
 Module['preRun'] = Module['preRun'].concat(function () {
@@ -59,20 +77,6 @@ Module['preRun'] = Module['preRun'].concat(function () {
   };
   Module['phalanxSaving'] = function () { return saving || again; };
 })();
-
-// The page's configuration: settings.json beside index.html names the collector the progress
-// reports go to ({"analytics": {"url": ..., "key": ...}}); the game reads its text at start.
-// Without one (or with no URL in it) nothing leaves the page.
-Module['preRun'] = Module['preRun'].concat(function () {
-  addRunDependency('phalanx-settings');
-  var done = function (text) {
-    Module['phalanxSettings'] = text;
-    removeRunDependency('phalanx-settings');
-  };
-  fetch('settings.json', {cache: 'no-store', credentials: 'same-origin'})
-    .then(function (r) { return r.ok ? r.text() : ''; })
-    .then(done, function () { done(''); });
-});
 
 // A page being left sends by beacon the batch under way, or else what its log still holds; the
 // next visit sends it again unless it was acknowledged, and the collector keeps one copy per event.
