@@ -180,8 +180,15 @@ const std::vector<platform::Ref<GameObject>>& CrowdPositioner::activeChildren() 
     activeCacheChanges_ = changes;
     activeCachePool_ = children.data();
     activeCachePoolSize_ = children.size();
+    ++activeCacheBuilds_;
   }
   return activeCache_;
+}
+
+const units::SoldierPositions& CrowdPositioner::positionsInPlay() {
+  const auto& soldiers = activeChildren();
+  positionsInPlay_.update(soldiers, activeCacheBuilds_);
+  return positionsInPlay_;
 }
 
 void CrowdPositioner::showCount() {
