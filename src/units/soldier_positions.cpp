@@ -43,11 +43,19 @@ void SoldierPositions::update(const std::vector<platform::Ref<platform::GameObje
 }
 
 Transform* SoldierPositions::nearest(const Vector3& here) const {
+  // Every square first, in a loop of its own that the compiler runs several entries at a time
+  // (the same operations on each, so the same bits), then the choice over them.
+  const size_t n = transforms_.size();
+  squares_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const float dx = x_[i] - here.x, dy = y_[i] - here.y, dz = z_[i] - here.z;
+    squares_[i] = dx * dx + dy * dy + dz * dz;
+  }
   Transform* best = nullptr;
   float bestDistance = 0;
   float bestSquare = 0;
-  for (size_t i = 0; i < transforms_.size(); ++i) {
-    const float square = (Vector3(x_[i], y_[i], z_[i]) - here).sqrMagnitude();
+  for (size_t i = 0; i < n; ++i) {
+    const float square = squares_[i];
     // The root never falls as the square grows, so a larger square cannot be strictly nearer.
     if (best && square > bestSquare) continue;
     const float d = std::sqrt(square);

@@ -39,6 +39,7 @@ class SoldierPositions {
   // By list entry.
   std::vector<platform::Transform*> transforms_;
   std::vector<float> x_, y_, z_;
+  mutable std::vector<float> squares_;  // scratch of nearest()
 
   bool valid_ = false;
   uint64_t listVersion_ = 0;
