@@ -5,6 +5,7 @@
 #include "platform/physics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -90,31 +91,83 @@ uint64_t pairKey(uint32_t s1, uint32_t s2) {
   return (static_cast<uint64_t>(std::min(s1, s2)) << 32) | std::max(s1, s2);
 }
 
+// Where a pair key's search starts in an open-addressed table of mask + 1 places.
+size_t firstPlace(uint64_t key, size_t mask) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
+
+size_t tableSizeFor(size_t most) {
+  size_t capacity = 16;
+  while (capacity < most * 2) capacity *= 2;
+  return capacity;
+}
+
 bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Pair keys in an open-addressed table; 0 marks a free place, as serials start at 1.
 class PairSet {
  public:
   // Empties the set, sized for up to `most` keys.
-  void reset(size_t most) {
-    size_t capacity = 16;
-    while (capacity < most * 2) capacity *= 2;
-    keys_.assign(capacity, 0);
-  }
+  void reset(size_t most) { keys_.assign(tableSizeFor(most), 0); }
   void insert(uint64_t key) { keys_[place(key)] = key; }
   bool contains(uint64_t key) const { return !keys_.empty() && keys_[place(key)] == key; }
 
  private:
   size_t place(uint64_t key) const {
     size_t mask = keys_.size() - 1;
-    size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    size_t i = firstPlace(key, mask);
     while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask;
     return i;
   }
   std::vector<uint64_t> keys_;
 };
 
+// A candidate pair of one step whose contact test waits until its outcome is asked for: by
+// position in that step's index, with its trigger flag then.
+struct QuietPair {
+  uint64_t key;
+  uint32_t i, j;
+  bool trigger;
+};
+
+// One step's quiet pairs, found by key through a table made at the first look-up.
+class QuietPairs {
+ public:
+  void clear() {
+    pairs_.clear();
+    indexed_ = false;
+  }
+  void add(const QuietPair& p) {
+    pairs_.push_back(p);
+    indexed_ = false;
+  }
+  bool empty() const { return pairs_.empty(); }
+  const std::vector<QuietPair>& pairs() const { return pairs_; }
+  const QuietPair* find(uint64_t key) {
+    if (pairs_.empty()) return nullptr;
+    if (!indexed_) index();
+    size_t mask = places_.size() - 1;
+    for (size_t i = firstPlace(key, mask); places_[i] != 0; i = (i + 1) & mask)
+      if (pairs_[places_[i] - 1].key == key) return &pairs_[places_[i] - 1];
+    return nullptr;
+  }
+
+ private:
+  void index() {
+    places_.assign(tableSizeFor(pairs_.size()), 0);
+    size_t mask = places_.size() - 1;
+    for (uint32_t n = 0; n < pairs_.size(); ++n) {
+      size_t i = firstPlace(pairs_[n].key, mask);
+      while (places_[i] != 0) i = (i + 1) & mask;
+      places_[i] = n + 1;
+    }
+    indexed_ = true;
+  }
+  std::vector<QuietPair> pairs_;
+  std::vector<uint32_t> places_;  // position in pairs_ + 1; 0 is free
+  bool indexed_ = false;
+};
+
 struct Report {
+  uint64_t key;
   Ref<Collider> first, second;
   uint32_t firstSerial, secondSerial;
   bool trigger;
@@ -161,6 +214,21 @@ struct PhysicsWorld::State {
   };
   std::vector<Touch> begun;  // scratch of beginnings()
   std::vector<Ref<Component>> receivers;  // scratch of the reports: those of one side
+  // A pair neither of whose sides has a movable body or a component that receives reports
+  // affects nothing this step but its touching state, which only a later report can observe.
+  // Its contact test waits (`quiet`, with this step's shapes) until a pair that is heard asks
+  // for it in the next step (`quietBefore`, with `previousShapes`), or until the shapes it needs
+  // are about to go or a receiver may have come (`settleQuiet`).
+  QuietPairs quiet, quietBefore;
+  std::vector<char> quietSide;  // by index position, this step
+  std::array<int8_t, kMaxComponentTypes> reportTypes{};  // by type serial: 1 receives reports, -1 not, 0 not known
+  // The reports of this step as they go out; the scene version and body epoch the quiet pairs
+  // were sorted out at.
+  std::vector<Report> reports;
+  size_t nextReport = 0;
+  bool delivering = false;
+  unsigned long long quietScene = 0;
+  uint64_t quietBodies = 0;
 
   // Contacts of the candidates, reused until one of the pair's bodies is pushed again.
   // An entry counts only in the step that wrote it, so the list is not cleared every step.
@@ -204,6 +272,14 @@ struct PhysicsWorld::State {
 
   // forStep: the physics step's own build (not a ray query's between steps).
   void rebuildIndex(unsigned long long tree, bool forStep) {
+    // The step before's quiet pairs read the shapes about to become `previousShapes`; a ray's
+    // build would overwrite those the next step reads, so theirs are settled first.
+    if (forStep) {
+      std::swap(quiet, quietBefore);
+      quiet.clear();
+    } else {
+      settleQuiet();
+    }
     bodyPending.resize(bodies.size());
     for (size_t k = 0; k < bodies.size(); ++k) bodyPending[k] = bodies[k]->destroyPending();
     std::swap(shapes, previousShapes);
@@ -360,35 +436,104 @@ struct PhysicsWorld::State {
   void alongRay(unsigned long long tree, const Vector3& origin, const Vector3& dir, float maxDistance, int layerMask,
                 Hit&& hit);
 
-  // Overlaps that began this step, in order of the colliders' serials.
-  std::vector<Report> beginnings() {
+  bool receives(const GameObject& o) {
+    for (const auto& comp : o.components()) {
+      int8_t& verdict = reportTypes[comp->typeSerial()];
+      if (verdict == 0) verdict = comp->hasPhysicsReports() ? 1 : -1;
+      if (verdict > 0) return true;
+    }
+    return false;
+  }
+
+  // Whether a report to this collider could reach a component (disabled ones count too: they
+  // may be enabled before the report goes out).
+  bool heard(Collider& c, unsigned long long scene) {
+    detail::PhysicsLink& l = c.link_;
+    if (l.heardScene != scene || l.heardBodies != bodyEpoch) {
+      const GameObject& own = c.gameObject();
+      l.heard = receives(own) || (l.body && &l.body->gameObject() != &own && receives(l.body->gameObject()));
+      l.heardScene = scene;
+      l.heardBodies = bodyEpoch;
+    }
+    return l.heard;
+  }
+
+  // A quiet pair's touching state with the shapes of its step.
+  static bool touches(const QuietPair& p, const std::vector<WorldShape>& stepShapes) {
+    std::optional<detail::Contact> c = detail::contact(stepShapes[p.i], stepShapes[p.j], PhysicsWorld::kContactSkin);
+    return c && !(p.trigger && c->depth <= 0);
+  }
+
+  // Whether the pair touched after the step before this one; `before` holds that step's pairs
+  // worked out then.
+  bool touchedBefore(const PairSet& before, uint64_t key) {
+    if (before.contains(key)) return true;
+    const QuietPair* p = quietBefore.find(key);
+    return p && touches(*p, previousShapes);
+  }
+
+  Report reportOf(const Touch& t) const {
+    uint32_t a = t.i, b = t.j;
+    if (indexedSerial[a] > indexedSerial[b]) std::swap(a, b);
+    return {t.key, indexed[a], indexed[b], indexedSerial[a], indexedSerial[b], t.trigger};
+  }
+
+  // Overlaps that began this step, in order of the colliders' serials, into `reports`.
+  void beginnings(unsigned long long scene) {
     touchingNext.reset(candidates.size());
     begun.clear();
+    quietScene = scene;
+    quietBodies = bodyEpoch;
+    quietSide.resize(indexed.size());
+    for (size_t i = 0; i < indexed.size(); ++i) {
+      int32_t b = indexedBody[i];
+      quietSide[i] = !(b >= 0 && bodyMovable[static_cast<size_t>(b)]) && !heard(*colliders[i], scene);
+    }
     for (size_t k = 0; k < candidates.size(); ++k) {
       auto [i, j] = candidates[k];
       uint64_t key = pairKey(indexedSerial[i], indexedSerial[j]);
+      bool trigger = indexedTrigger[i] || indexedTrigger[j];
+      if (quietSide[i] && quietSide[j]) {
+        quiet.add({key, i, j, trigger});
+        continue;
+      }
       // Both shapes as the last step ended them, with the same flags and bodies: the pair was a
       // candidate then too, and the contact test would give what it gave.
       if (carried[i] && carried[j]) {
-        if (touching.contains(key)) touchingNext.insert(key);
+        if (touchedBefore(touching, key)) touchingNext.insert(key);
         continue;
       }
-      bool trigger = indexedTrigger[i] || indexedTrigger[j];
       const std::optional<detail::Contact>& c = contactOf(k);
       if (!c || (trigger && c->depth <= 0)) continue;
       touchingNext.insert(key);
-      if (!touching.contains(key)) begun.push_back({key, i, j, trigger});
+      if (!touchedBefore(touching, key)) begun.push_back({key, i, j, trigger});
     }
     std::swap(touching, touchingNext);
     std::sort(begun.begin(), begun.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
-    std::vector<Report> out;
-    out.reserve(begun.size());
-    for (const Touch& t : begun) {
-      uint32_t a = t.i, b = t.j;
-      if (indexedSerial[a] > indexedSerial[b]) std::swap(a, b);
-      out.push_back({indexed[a], indexed[b], indexedSerial[a], indexedSerial[b], t.trigger});
+    reports.clear();
+    for (const Touch& t : begun) reports.push_back(reportOf(t));
+  }
+
+  // Works out this step's quiet pairs now: their touching state, and while reports go out, the
+  // reports they begin that come after the one going out, merged in key order. Until then those
+  // reports could reach no component, as nothing in the scene changed.
+  void settleQuiet() {
+    begun.clear();
+    for (const QuietPair& p : quiet.pairs()) {
+      if (!touches(p, shapes)) continue;
+      touching.insert(p.key);
+      if (delivering && !touchedBefore(touchingNext, p.key)) begun.push_back({p.key, p.i, p.j, p.trigger});
     }
-    return out;
+    quiet.clear();
+    quietBefore.clear();
+    if (begun.empty()) return;
+    const uint64_t after = nextReport > 0 ? reports[nextReport - 1].key : 0;
+    std::sort(begun.begin(), begun.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
+    const auto middle = static_cast<std::ptrdiff_t>(reports.size());
+    for (const Touch& t : begun)
+      if (t.key > after) reports.push_back(reportOf(t));
+    std::inplace_merge(reports.begin() + static_cast<std::ptrdiff_t>(nextReport), reports.begin() + middle,
+                       reports.end(), [](const Report& a, const Report& b) { return a.key < b.key; });
   }
 };
 
@@ -479,7 +624,7 @@ void PhysicsWorld::physicsStep() {
     return a == b;
   });
   s.resolve();
-  std::vector<Report> reports = s.beginnings();
+  s.beginnings(engine_.sceneVersion());
 
   auto live = [](const Ref<Collider>& r, uint32_t serial) -> Collider* {
     Collider* c = r.get();
@@ -506,9 +651,14 @@ void PhysicsWorld::physicsStep() {
     }
     return true;
   };
-  for (const Report& r : reports)
+  s.delivering = true;
+  for (s.nextReport = 0; s.nextReport < s.reports.size();) {
+    const Report r = s.reports[s.nextReport++];  // a copy: settling quiet pairs adds reports
     if (tell(r.first, r.firstSerial, r.second, r.secondSerial, r.trigger))
       tell(r.second, r.secondSerial, r.first, r.firstSerial, r.trigger);
+    if (!s.quiet.empty() && (engine_.sceneVersion() != s.quietScene || s.bodyEpoch != s.quietBodies)) s.settleQuiet();
+  }
+  s.delivering = false;
 }
 
 template <class Hit>
