@@ -28,6 +28,7 @@ namespace {
 constexpr int kPushIterations = 2;
 constexpr float kPushSlop = 1e-5f;   // overlaps shallower than this are left alone
 constexpr size_t kMaxUnindexed = 64; // colliders started since the last step that rays test one by one
+constexpr uint32_t kNoSlot = ~uint32_t{0};
 
 Vector3 absolute(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
@@ -106,8 +107,16 @@ bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) 
 class PairSet {
  public:
   // Empties the set, sized for up to `most` keys.
-  void reset(size_t most) { keys_.assign(tableSizeFor(most), 0); }
-  void insert(uint64_t key) { keys_[place(key)] = key; }
+  void reset(size_t most) {
+    keys_.assign(tableSizeFor(most), 0);
+    count_ = 0;
+  }
+  void insert(uint64_t key) {
+    if ((count_ + 1) * 2 > keys_.size()) grow();
+    size_t i = place(key);
+    if (keys_[i] == 0) ++count_;
+    keys_[i] = key;
+  }
   bool contains(uint64_t key) const { return !keys_.empty() && keys_[place(key)] == key; }
 
  private:
@@ -117,53 +126,15 @@ class PairSet {
     while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask;
     return i;
   }
+  void grow() {
+    std::vector<uint64_t> old(tableSizeFor(count_ + 1), 0);
+    std::swap(old, keys_);
+    count_ = 0;
+    for (uint64_t key : old)
+      if (key != 0) insert(key);
+  }
   std::vector<uint64_t> keys_;
-};
-
-// A candidate pair of one step whose contact test waits until its outcome is asked for: by
-// position in that step's index, with its trigger flag then.
-struct QuietPair {
-  uint64_t key;
-  uint32_t i, j;
-  bool trigger;
-};
-
-// One step's quiet pairs, found by key through a table made at the first look-up.
-class QuietPairs {
- public:
-  void clear() {
-    pairs_.clear();
-    indexed_ = false;
-  }
-  void add(const QuietPair& p) {
-    pairs_.push_back(p);
-    indexed_ = false;
-  }
-  bool empty() const { return pairs_.empty(); }
-  const std::vector<QuietPair>& pairs() const { return pairs_; }
-  const QuietPair* find(uint64_t key) {
-    if (pairs_.empty()) return nullptr;
-    if (!indexed_) index();
-    size_t mask = places_.size() - 1;
-    for (size_t i = firstPlace(key, mask); places_[i] != 0; i = (i + 1) & mask)
-      if (pairs_[places_[i] - 1].key == key) return &pairs_[places_[i] - 1];
-    return nullptr;
-  }
-
- private:
-  void index() {
-    places_.assign(tableSizeFor(pairs_.size()), 0);
-    size_t mask = places_.size() - 1;
-    for (uint32_t n = 0; n < pairs_.size(); ++n) {
-      size_t i = firstPlace(pairs_[n].key, mask);
-      while (places_[i] != 0) i = (i + 1) & mask;
-      places_[i] = n + 1;
-    }
-    indexed_ = true;
-  }
-  std::vector<QuietPair> pairs_;
-  std::vector<uint32_t> places_;  // position in pairs_ + 1; 0 is free
-  bool indexed_ = false;
+  size_t count_ = 0;
 };
 
 struct Report {
@@ -216,11 +187,18 @@ struct PhysicsWorld::State {
   std::vector<Ref<Component>> receivers;  // scratch of the reports: those of one side
   // A pair neither of whose sides has a movable body or a component that receives reports
   // affects nothing this step but its touching state, which only a later report can observe.
-  // Its contact test waits (`quiet`, with this step's shapes) until a pair that is heard asks
-  // for it in the next step (`quietBefore`, with `previousShapes`), or until the shapes it needs
-  // are about to go or a receiver may have come (`settleQuiet`).
-  QuietPairs quiet, quietBefore;
-  std::vector<char> quietSide;  // by index position, this step
+  // Such quiet pairs are not even looked for: the next step works out the touching state of one
+  // that a heard pair asks about from this step's index (kept as `previous...`), and the whole
+  // lot is worked out (`settleQuiet`) before a ray's rebuild drops this step's index, or when a
+  // receiver may have come while reports go out. `quietLive`: this step's are not worked out;
+  // `quietBeforeLive`: the step before's are not and `previous...` hold its index.
+  std::vector<char> quietSide, previousQuiet;  // by index position
+  std::vector<uint32_t> previousSlot;           // by index position: where it was in the index before, or kNoSlot
+  std::vector<Aabb> previousBounds;
+  std::vector<int32_t> previousBody;
+  std::vector<char> previousTrigger;
+  bool quietLive = false, quietBeforeLive = false;
+  std::vector<std::pair<uint32_t, uint32_t>> quietPairs;  // scratch of settleQuiet
   std::array<int8_t, kMaxComponentTypes> reportTypes{};  // by type serial: 1 receives reports, -1 not, 0 not known
   // The reports of this step as they go out; the scene version and body epoch the quiet pairs
   // were sorted out at.
@@ -272,17 +250,21 @@ struct PhysicsWorld::State {
 
   // forStep: the physics step's own build (not a ray query's between steps).
   void rebuildIndex(unsigned long long tree, bool forStep) {
-    // The step before's quiet pairs read the shapes about to become `previousShapes`; a ray's
-    // build would overwrite those the next step reads, so theirs are settled first.
+    // The step before's index becomes `previous...`; a ray's build drops the one whose quiet
+    // pairs the next step would ask about, so they are worked out first.
     if (forStep) {
-      std::swap(quiet, quietBefore);
-      quiet.clear();
+      quietBeforeLive = quietLive;
+      quietLive = false;
     } else {
       settleQuiet();
     }
     bodyPending.resize(bodies.size());
     for (size_t k = 0; k < bodies.size(); ++k) bodyPending[k] = bodies[k]->destroyPending();
     std::swap(shapes, previousShapes);
+    std::swap(bounds, previousBounds);
+    std::swap(indexedBody, previousBody);
+    std::swap(indexedTrigger, previousTrigger);
+    std::swap(quietSide, previousQuiet);
     std::swap(inputs, previousInputs);
     std::swap(indexedSerial, previousSerial);
     std::swap(shapePushed, previousPushed);
@@ -299,6 +281,7 @@ struct PhysicsWorld::State {
     bounds.resize(n);
     shapePushed.assign(n, 0);
     carried.resize(n);
+    previousSlot.resize(n);
     Vector3 skin{PhysicsWorld::kContactSkin, PhysicsWorld::kContactSkin, PhysicsWorld::kContactSkin};
     for (size_t i = 0; i < n; ++i) {
       Collider* c = colliders[i];
@@ -310,8 +293,10 @@ struct PhysicsWorld::State {
       inputs[i] = inputsOf(*c, indexedBody[i]);
       const uint64_t pose = c->transform().poseVersion();
       const size_t was = l.shapeSlot;
-      const bool same = l.shapeBuild == previousBuild && was < previousShapes.size() && previousSerial[was] == l.serial &&
-                        !previousPushed[was] && l.shapePose == pose && sameInputs(previousInputs[was], inputs[i]);
+      const bool wasThere = l.shapeBuild == previousBuild && was < previousShapes.size() && previousSerial[was] == l.serial;
+      previousSlot[i] = wasThere ? static_cast<uint32_t>(was) : kNoSlot;
+      const bool same =
+          wasThere && !previousPushed[was] && l.shapePose == pose && sameInputs(previousInputs[was], inputs[i]);
       if (same) {
         shapes[i] = previousShapes[was];
       } else {
@@ -458,18 +443,38 @@ struct PhysicsWorld::State {
     return l.heard;
   }
 
-  // A quiet pair's touching state with the shapes of its step.
-  static bool touches(const QuietPair& p, const std::vector<WorldShape>& stepShapes) {
-    std::optional<detail::Contact> c = detail::contact(stepShapes[p.i], stepShapes[p.j], PhysicsWorld::kContactSkin);
-    return c && !(p.trigger && c->depth <= 0);
+  static bool touches(const WorldShape& a, const WorldShape& b, bool trigger) {
+    std::optional<detail::Contact> c = detail::contact(a, b, PhysicsWorld::kContactSkin);
+    return c && !(trigger && c->depth <= 0);
   }
 
-  // Whether the pair touched after the step before this one; `before` holds that step's pairs
-  // worked out then.
-  bool touchedBefore(const PairSet& before, uint64_t key) {
+  // Which sides are quiet this step; the rest of the step looks only for pairs with a heard side.
+  void sortOutQuiet(unsigned long long scene) {
+    quietScene = scene;
+    quietBodies = bodyEpoch;
+    quietSide.resize(indexed.size());
+    for (size_t i = 0; i < indexed.size(); ++i) {
+      int32_t b = indexedBody[i];
+      quietSide[i] = !(b >= 0 && bodyMovable[static_cast<size_t>(b)]) && !heard(*colliders[i], scene);
+    }
+    quietLive = true;
+  }
+
+  // Whether the pair at these positions of this step's index touched after the step before;
+  // `before` holds that step's pairs that were worked out then. A quiet pair of that step was a
+  // candidate exactly when the broad phase would have found it: both bounds finite and
+  // overlapping, different bodies.
+  bool touchedBefore(const PairSet& before, uint64_t key, uint32_t i, uint32_t j) const {
     if (before.contains(key)) return true;
-    const QuietPair* p = quietBefore.find(key);
-    return p && touches(*p, previousShapes);
+    if (!quietBeforeLive) return false;
+    uint32_t a = previousSlot[i], b = previousSlot[j];
+    if (a == kNoSlot || b == kNoSlot || !previousQuiet[a] || !previousQuiet[b]) return false;
+    if (a > b) std::swap(a, b);
+    const Aabb &ba = previousBounds[a], &bb = previousBounds[b];
+    if (previousBody[a] == previousBody[b] || !finite(ba.min) || !finite(ba.max) || !finite(bb.min) ||
+        !finite(bb.max) || !ba.overlaps(bb))
+      return false;
+    return touches(previousShapes[a], previousShapes[b], previousTrigger[a] || previousTrigger[b]);
   }
 
   Report reportOf(const Touch& t) const {
@@ -479,34 +484,23 @@ struct PhysicsWorld::State {
   }
 
   // Overlaps that began this step, in order of the colliders' serials, into `reports`.
-  void beginnings(unsigned long long scene) {
+  void beginnings() {
     touchingNext.reset(candidates.size());
     begun.clear();
-    quietScene = scene;
-    quietBodies = bodyEpoch;
-    quietSide.resize(indexed.size());
-    for (size_t i = 0; i < indexed.size(); ++i) {
-      int32_t b = indexedBody[i];
-      quietSide[i] = !(b >= 0 && bodyMovable[static_cast<size_t>(b)]) && !heard(*colliders[i], scene);
-    }
     for (size_t k = 0; k < candidates.size(); ++k) {
       auto [i, j] = candidates[k];
       uint64_t key = pairKey(indexedSerial[i], indexedSerial[j]);
-      bool trigger = indexedTrigger[i] || indexedTrigger[j];
-      if (quietSide[i] && quietSide[j]) {
-        quiet.add({key, i, j, trigger});
-        continue;
-      }
       // Both shapes as the last step ended them, with the same flags and bodies: the pair was a
       // candidate then too, and the contact test would give what it gave.
       if (carried[i] && carried[j]) {
-        if (touchedBefore(touching, key)) touchingNext.insert(key);
+        if (touchedBefore(touching, key, i, j)) touchingNext.insert(key);
         continue;
       }
+      bool trigger = indexedTrigger[i] || indexedTrigger[j];
       const std::optional<detail::Contact>& c = contactOf(k);
       if (!c || (trigger && c->depth <= 0)) continue;
       touchingNext.insert(key);
-      if (!touchedBefore(touching, key)) begun.push_back({key, i, j, trigger});
+      if (!touchedBefore(touching, key, i, j)) begun.push_back({key, i, j, trigger});
     }
     std::swap(touching, touchingNext);
     std::sort(begun.begin(), begun.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
@@ -519,13 +513,19 @@ struct PhysicsWorld::State {
   // reports could reach no component, as nothing in the scene changed.
   void settleQuiet() {
     begun.clear();
-    for (const QuietPair& p : quiet.pairs()) {
-      if (!touches(p, shapes)) continue;
-      touching.insert(p.key);
-      if (delivering && !touchedBefore(touchingNext, p.key)) begun.push_back({p.key, p.i, p.j, p.trigger});
+    if (quietLive) {
+      quietPairs.clear();
+      broad.overlappingPairs(quietPairs, quietSide, detail::BroadPhase::Among::quiet);
+      for (auto [i, j] : quietPairs) {
+        if (indexedBody[i] == indexedBody[j]) continue;
+        uint64_t key = pairKey(indexedSerial[i], indexedSerial[j]);
+        bool trigger = indexedTrigger[i] || indexedTrigger[j];
+        if (!touches(shapes[i], shapes[j], trigger)) continue;
+        touching.insert(key);
+        if (delivering && !touchedBefore(touchingNext, key, i, j)) begun.push_back({key, i, j, trigger});
+      }
     }
-    quiet.clear();
-    quietBefore.clear();
+    quietLive = quietBeforeLive = false;
     if (begun.empty()) return;
     const uint64_t after = nextReport > 0 ? reports[nextReport - 1].key : 0;
     std::sort(begun.begin(), begun.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
@@ -616,15 +616,16 @@ void PhysicsWorld::physicsStep() {
   State& s = *state_;
   s.moveBodies(gravity, engine_.time().frameTime);
   s.rebuildIndex(engine_.hierarchyVersion(), true);
+  s.sortOutQuiet(engine_.sceneVersion());
   s.candidates.clear();
-  s.broad.overlappingPairs(s.candidates);
+  s.broad.overlappingPairs(s.candidates, s.quietSide, detail::BroadPhase::Among::heard);
   // Only pairs with a body report or push; colliders of one body never meet each other.
   std::erase_if(s.candidates, [&](const std::pair<uint32_t, uint32_t>& p) {
     int32_t a = s.indexedBody[p.first], b = s.indexedBody[p.second];
     return a == b;
   });
   s.resolve();
-  s.beginnings(engine_.sceneVersion());
+  s.beginnings();
 
   auto live = [](const Ref<Collider>& r, uint32_t serial) -> Collider* {
     Collider* c = r.get();
@@ -653,10 +654,10 @@ void PhysicsWorld::physicsStep() {
   };
   s.delivering = true;
   for (s.nextReport = 0; s.nextReport < s.reports.size();) {
-    const Report r = s.reports[s.nextReport++];  // a copy: settling quiet pairs adds reports
+    const Report r = s.reports[s.nextReport++];  // a copy: settling quiet pairs may add reports
     if (tell(r.first, r.firstSerial, r.second, r.secondSerial, r.trigger))
       tell(r.second, r.secondSerial, r.first, r.firstSerial, r.trigger);
-    if (!s.quiet.empty() && (engine_.sceneVersion() != s.quietScene || s.bodyEpoch != s.quietBodies)) s.settleQuiet();
+    if (s.quietLive && (engine_.sceneVersion() != s.quietScene || s.bodyEpoch != s.quietBodies)) s.settleQuiet();
   }
   s.delivering = false;
 }

@@ -32,6 +32,11 @@ class BroadPhase {
 
   // Every pair (i, j), i < j, whose bounds overlap, each once, in a deterministic order.
   void overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& out);
+  // Only some of those pairs, by a flag per shape (one per bound built): `heard`, the pairs with
+  // at least one side not quiet, in the order the whole search gives them; `quiet`, the pairs
+  // whose sides are both quiet. A search for the heard pairs visits only the cells that hold one.
+  enum class Among { heard, quiet };
+  void overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& out, const std::vector<char>& quiet, Among among);
 
   // Calls visit(i) once for every indexed shape whose bounds the ray may reach; dir is unit and
   // maxDistance may be infinite. A visitor returning bool stops the walk by returning false.
@@ -100,8 +105,16 @@ class BroadPhase {
     Aabb bounds;
     int32_t minX, minZ;  // lower corner cell in the grid at hand
     uint32_t index;
+    bool quiet;
   };
   std::vector<CellShape> cell_;  // scratch of overlappingPairs
+  std::vector<size_t> heardSlots_;  // scratch of overlappingPairs: the slots a heard search visits
+  // kept(a, b): whether a search keeps a pair whose sides are quiet as given.
+  template <class Kept>
+  void pairsAmong(std::vector<std::pair<uint32_t, uint32_t>>& out, const char* quiet, Among among, Kept kept);
+  template <class Kept>
+  void pairsInSlot(std::vector<std::pair<uint32_t, uint32_t>>& out, const Grid& grid, const Slot& s,
+                   const std::vector<int32_t>& minX, const std::vector<int32_t>& minZ, const char* quiet, Kept kept);
 };
 
 template <class Visit>

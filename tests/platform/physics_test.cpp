@@ -614,6 +614,27 @@ TEST(PhysicsBroadPhase, FindsExactlyTheOverlappingPairsOfSmallAndLargeShapes) {
   for (uint32_t i = 0; i < bounds.size(); ++i)
     for (uint32_t j = i + 1; j < bounds.size(); ++j)
       if (i != 13 && j != 13 && bounds[i].overlaps(bounds[j])) want.emplace_back(i, j);
+  // Searches among some of the shapes: heard pairs (a side not quiet) come in the order of the
+  // whole search, quiet pairs (both sides quiet) are the rest. Every shape quiet but a few, about
+  // half, or none.
+  for (int heardOneIn : {40, 2, 1}) {
+    SCOPED_TRACE(heardOneIn);
+    std::vector<char> quiet(bounds.size());
+    for (size_t i = 0; i < quiet.size(); ++i) quiet[i] = random.range(0, heardOneIn) != 0;
+    std::vector<std::pair<uint32_t, uint32_t>> heard, quietPairs, wantHeard, wantQuiet;
+    broad.overlappingPairs(heard, quiet, BroadPhase::Among::heard);
+    broad.overlappingPairs(quietPairs, quiet, BroadPhase::Among::quiet);
+    for (auto [i, j] : got) (quiet[i] && quiet[j] ? wantQuiet : wantHeard).emplace_back(i, j);
+    EXPECT_EQ(heard, wantHeard);
+    std::sort(quietPairs.begin(), quietPairs.end());
+    std::sort(wantQuiet.begin(), wantQuiet.end());
+    EXPECT_EQ(quietPairs, wantQuiet);
+    EXPECT_FALSE(wantHeard.empty());
+    if (heardOneIn > 1) {
+      EXPECT_FALSE(wantQuiet.empty());
+    }
+  }
+
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, want);
 
