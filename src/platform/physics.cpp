@@ -379,17 +379,18 @@ struct PhysicsWorld::State {
   }
 
   void resolve() {
-    groupCollidersByBody();
     bodyVersion.assign(bodies.size(), 0);
-    bodyShift.assign(bodies.size(), Vector3::zero());
-    bodyVelocity.resize(bodies.size());
-    for (size_t b = 0; b < bodies.size(); ++b)
-      if (bodyMovable[b]) bodyVelocity[b] = bodies[b]->velocity;
     if (++contactStep == 0) {  // wrapped: old entries could pass for new ones
       contacts.clear();
       contactStep = 1;
     }
     contacts.resize(candidates.size());
+    if (std::none_of(bodyMovable.begin(), bodyMovable.end(), [](char m) { return m != 0; })) return;  // nothing to push
+    groupCollidersByBody();
+    bodyShift.assign(bodies.size(), Vector3::zero());
+    bodyVelocity.resize(bodies.size());
+    for (size_t b = 0; b < bodies.size(); ++b)
+      if (bodyMovable[b]) bodyVelocity[b] = bodies[b]->velocity;
     for (int iteration = 0; iteration < kPushIterations; ++iteration) {
       bool pushed = false;
       for (size_t k = 0; k < candidates.size(); ++k) {

@@ -142,6 +142,28 @@ void BroadPhase::nextStamp() {
   }
 }
 
+void BroadPhase::findSmallCoarse() {
+  if (smallCoarseFound_) return;
+  smallCoarse_.clear();
+  for (uint32_t i : small_) {
+    Range c = coarse_.rangeOf(bounds_[i]);
+    coarseMinX_[i] = c.x0;
+    coarseMinZ_[i] = c.z0;
+    smallCoarse_.push_back(c);
+  }
+  smallCoarseFound_ = true;
+}
+
+const BroadPhase::Grid& BroadPhase::fineGrid() {
+  if (!fineFilled_) {
+    fine_.clear();
+    for (size_t n = 0; n < small_.size(); ++n) fine_.add(small_[n], smallFine_[n]);
+    fine_.finish();
+    fineFilled_ = true;
+  }
+  return fine_;
+}
+
 void BroadPhase::build(const std::vector<Aabb>& bounds) {
   bounds_ = bounds;
   size_t n = bounds.size();
@@ -151,7 +173,7 @@ void BroadPhase::build(const std::vector<Aabb>& bounds) {
   coarseMinX_.resize(n);
   coarseMinZ_.resize(n);
   small_.clear();
-  smallCoarse_.clear();
+  smallFine_.clear();
   large_.clear();
   huge_.clear();
   fine_.clear();
@@ -159,23 +181,25 @@ void BroadPhase::build(const std::vector<Aabb>& bounds) {
   for (uint32_t i = 0; i < n; ++i) {
     const Aabb& b = bounds_[i];
     if (!finite(b)) continue;
-    Range f = fine_.rangeOf(b), c = coarse_.rangeOf(b);
-    fineMinX_[i] = f.x0;
-    fineMinZ_[i] = f.z0;
+    Range f = fine_.rangeOf(b);
+    if (f.cells() <= kMaxFineCells) {
+      fineMinX_[i] = f.x0;
+      fineMinZ_[i] = f.z0;
+      small_.push_back(i);
+      smallFine_.push_back(f);
+      continue;
+    }
+    Range c = coarse_.rangeOf(b);
     coarseMinX_[i] = c.x0;
     coarseMinZ_[i] = c.z0;
-    if (f.cells() <= kMaxFineCells) {
-      small_.push_back(i);
-      smallCoarse_.push_back(c);
-      fine_.add(i, f);
-    } else if (c.cells() <= kMaxCoarseCells) {
+    if (c.cells() <= kMaxCoarseCells) {
       large_.push_back(i);
       coarse_.add(i, c);
     } else {
       huge_.push_back(i);
     }
   }
-  fine_.finish();
+  fineFilled_ = smallCoarseFound_ = false;
   coarse_.finish();
   stamps_.assign(n, 0u);
   stamp_ = 0;
@@ -216,6 +240,7 @@ void BroadPhase::pairsAmong(std::vector<std::pair<uint32_t, uint32_t>>& out, con
   auto emit = [&](uint32_t i, uint32_t j) { out.emplace_back(std::min(i, j), std::max(i, j)); };
   auto isQuiet = [&](uint32_t i) { return quiet && quiet[i] != 0; };
   const bool heardOnly = quiet && among == Among::heard;
+  const bool anyHeardSmall = std::any_of(small_.begin(), small_.end(), [&](uint32_t i) { return !isQuiet(i); });
   // A heard search visits, in the same order, only the slots where a heard shape lies.
   auto pairsWithin = [&](const Grid& grid, const std::vector<uint32_t>& members, const std::vector<int32_t>& minX,
                          const std::vector<int32_t>& minZ) {
@@ -235,12 +260,13 @@ void BroadPhase::pairsAmong(std::vector<std::pair<uint32_t, uint32_t>>& out, con
     heardSlots_.erase(std::unique(heardSlots_.begin(), heardSlots_.end()), heardSlots_.end());
     for (size_t s : heardSlots_) pairsInSlot(out, grid, grid.slots()[s], minX, minZ, quiet, kept);
   };
-  pairsWithin(fine_, small_, fineMinX_, fineMinZ_);
+  if (!heardOnly || anyHeardSmall) pairsWithin(fineGrid(), small_, fineMinX_, fineMinZ_);
   pairsWithin(coarse_, large_, coarseMinX_, coarseMinZ_);
   // Small shapes find the large ones through the coarse cells they touch; a quiet small shape
   // need not look when every large one is quiet too.
   const bool anyHeardLarge = std::any_of(large_.begin(), large_.end(), [&](uint32_t l) { return !isQuiet(l); });
-  if (!large_.empty())
+  if (!large_.empty() && (!heardOnly || anyHeardLarge || anyHeardSmall)) {
+    findSmallCoarse();
     for (size_t n = 0; n < small_.size(); ++n) {
       uint32_t s = small_[n];
       if (heardOnly && !anyHeardLarge && isQuiet(s)) continue;
@@ -257,6 +283,7 @@ void BroadPhase::pairsAmong(std::vector<std::pair<uint32_t, uint32_t>>& out, con
           }
         }
     }
+  }
   for (size_t hi = 0; hi < huge_.size(); ++hi) {
     uint32_t h = huge_[hi];
     for (const std::vector<uint32_t>* list : {&small_, &large_})

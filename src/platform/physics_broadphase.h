@@ -87,6 +87,7 @@ class BroadPhase {
   };
 
   void nextStamp();
+  const Grid& fineGrid();
   bool firstVisit(uint32_t i) {
     if (stamps_[i] == stamp_) return false;
     stamps_[i] = stamp_;
@@ -97,7 +98,12 @@ class BroadPhase {
   std::vector<int32_t> fineMinX_, fineMinZ_, coarseMinX_, coarseMinZ_;  // cell of each lower corner
   Grid fine_{kFineCell}, coarse_{kCoarseCell};
   std::vector<uint32_t> small_, large_, huge_;
-  std::vector<Range> smallCoarse_;  // the coarse cells of each small shape, by position in small_
+  std::vector<Range> smallCoarse_, smallFine_;  // the cells of each small shape, by position in small_
+  // The fine grid, and the coarse cells of small shapes, are worked out at their first use after
+  // a build: a step whose rays all end in the coarse grid and whose pair search meets no large
+  // or heard small shape needs neither.
+  bool fineFilled_ = false, smallCoarseFound_ = false;
+  void findSmallCoarse();
   std::vector<uint32_t> stamps_;
   uint32_t stamp_ = 0;
   std::vector<const Slot*> rayCells_;  // scratch of alongRay
@@ -131,15 +137,19 @@ void BroadPhase::alongRay(const Vector3& origin, const Vector3& dir, float maxDi
   for (uint32_t h : huge_)
     if (rayTouchesAabb(bounds_[h], origin, dir, maxDistance) && !call(h)) return;
   nextStamp();
-  for (const Grid* grid : {&coarse_, &fine_}) {
-    grid->cellsAlong(origin, dir, maxDistance, rayCells_);
+  // False once the visitor asked to stop.
+  auto along = [&](const Grid& grid) {
+    grid.cellsAlong(origin, dir, maxDistance, rayCells_);
     for (const Slot* s : rayCells_) {
-      const uint32_t* items = grid->items(*s);
+      const uint32_t* items = grid.items(*s);
       for (uint32_t k = 0; k < s->count; ++k)
         if (firstVisit(items[k]) && rayTouchesAabb(bounds_[items[k]], origin, dir, maxDistance) && !call(items[k]))
-          return;
+          return false;
     }
-  }
+    return true;
+  };
+  // A ground ray that meets the floor in the coarse grid never needs the fine one.
+  if (along(coarse_)) along(fineGrid());
 }
 
 }  // namespace platform::detail
