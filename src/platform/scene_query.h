@@ -84,4 +84,12 @@ void keepIfItHas(GameObject& go, std::vector<GameObject*>& out) {
     }
 }
 
+// A pick for SceneIndex<T*, T>: every component of type T, those marked for destruction too
+// (the index is worked out again once they are gone).
+template <class T>
+void keepEach(GameObject& go, std::vector<T*>& out) {
+  for (const auto& c : go.components())
+    if (T* t = componentAs<T>(c.get())) out.push_back(t);
+}
+
 }  // namespace platform

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <random>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/assets.h"
@@ -40,12 +39,17 @@ class ParticleField {
  private:
   void spawn(const ParticleEffect& effect, const Vector3& at);
   float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
+  // What an effect had emitted when last watched, kept in its object slot: a slot's entry
+  // stands for its effect while the generation matches and it was watched since the step before
+  // the last one (a hash map looked up per effect per frame cost more than the rest of the watch).
   struct Seen {
+    uint32_t generation = 0;  // no live object has generation 0
+    unsigned long long watchedAt = 0;  // steps_ when last watched
     long long emitted = 0;
-    bool watched = false;
   };
   std::vector<Particle> particles_;
-  std::unordered_map<uint64_t, Seen> seen_;
+  std::vector<Seen> seen_;
+  unsigned long long steps_ = 1;
   std::minstd_rand rng_{12345};
   float shake_ = 0;
 };
