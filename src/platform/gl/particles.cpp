@@ -15,8 +15,7 @@ void ParticleField::watch(const ParticleEffect& effect) {
   const ObjectId id = effect.objectId();
   if (id.index >= seen_.size()) seen_.resize(id.index + 1);
   Seen& s = seen_[id.index];
-  if (s.generation != id.generation || s.watchedAt + 1 < steps_) s = Seen{id.generation, 0, 0};
-  s.watchedAt = steps_;
+  if (s.generation != id.generation) s = Seen{id.generation, 0};
   const long long due = effect.emittedCount() - s.emitted;
   s.emitted = effect.emittedCount();
   if (due <= 0) return;
@@ -85,7 +84,6 @@ void ParticleField::step(float dt) {
   particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
                                   [](const Particle& p) { return p.age >= p.life || p.size <= 0.001f; }),
                    particles_.end());
-  ++steps_;
 }
 
 Mat4 ParticleField::pose(const Particle& p) {

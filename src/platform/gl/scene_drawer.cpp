@@ -240,8 +240,13 @@ void SceneDrawer::worldInterface(GameObject& go, float width, float height, Draw
 
 void SceneDrawer::watchEffects(Engine& engine) {
   // Inactive effects are watched too (a dying soldier's burst starts as it leaves play); the
-  // effects are kept until the scene's make-up changes, so the pooled soldiers are not walked.
-  for (ParticleEffect* fx : effects_.of(engine)) particles_.watch(*fx);
+  // effects are kept until the scene's make-up changes, and looked at only when one may have
+  // emitted: when one emitted anywhere, or the kept ones changed.
+  const std::vector<ParticleEffect*>& effects = effects_.of(engine);
+  const unsigned long long emissions = ParticleEffect::emissionsEverywhere();
+  if (effects_.rebuilds() == effectsWatchedAt_.rebuild && emissions == effectsWatchedAt_.emissions) return;
+  effectsWatchedAt_ = {effects_.rebuilds(), emissions};
+  for (ParticleEffect* fx : effects) particles_.watch(*fx);
 }
 
 bool SceneDrawer::within(const GameObject& object, const GameObject& ancestor) {

@@ -102,6 +102,9 @@ class SceneDrawer {
   const font::Font& font_;
   ParticleField particles_;
   SceneIndex<ParticleEffect*, ParticleEffect> effects_{keepEach<ParticleEffect>};  // every particle effect of the scene
+  struct {
+    unsigned long long rebuild = 0, emissions = 0;
+  } effectsWatchedAt_;  // what the effects were last watched at
   Vector3 camRight_{1, 0, 0}, camUp_{0, 1, 0};
   double clock_ = 0;
   float dt_ = 0;
