@@ -34,6 +34,9 @@ class SceneIndex {
     return entries_;
   }
 
+  // The entries as the last of() left them.
+  const std::vector<Entry>& kept() const { return entries_; }
+
   // Grows each time the entries are worked out again: a caller keeping more that it derived from
   // the same objects knows when to derive it again.
   unsigned long long rebuilds() const { return rebuilds_; }

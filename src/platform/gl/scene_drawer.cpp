@@ -42,19 +42,6 @@ void add(DrawList& out, int model, const Mat4& m, const Color& c) {
   if (model >= 0) out.byModel[static_cast<size_t>(model)].push_back(DrawList::instance(m, c));
 }
 
-// A level may give the soldier weapon objects of its own (kept on a bone by WeaponBone); then the
-// renderer does not add the held weapon a second time.
-bool showsOwnWeapon(const GameObject& soldier, const char* model) {
-  for (const Transform* child : soldier.transform().children()) {
-    const GameObject& go = child->gameObject();
-    if (!go.activeInHierarchy()) continue;
-    for (const auto& c : go.components())
-      if (const auto* mr = componentAs<MeshRenderer>(c.get()); mr && mr->isActiveAndEnabled() && mr->mesh == model)
-        return true;
-  }
-  return false;
-}
-
 // A stretched track segment repeats instead of stretching, so a long stretch of track keeps its
 // dashes and curbs at their own length. `length` is the object's world scale along z.
 void trackOrModel(const Mat4& pose, float length, int model, const Color& c, DrawList& out) {
@@ -169,6 +156,19 @@ void SceneDrawer::passedPanels(DrawList& out) {
   }
 }
 
+bool SceneDrawer::showsOwnWeapon(const DrawnSoldier& soldier, const char* model) const {
+  // Its children's renderers are among the drawables of its subtree, right after its own.
+  const std::vector<Drawable>& all = drawables_.kept();
+  const GameObject& self = soldier.renderer->gameObject();
+  for (uint32_t j = soldier.entry + 1; j < subtreeEnds_[soldier.entry]; ++j) {
+    const Drawable& d = all[j];
+    if (d.role == DrawRole::mesh && d.object->transform().parent() == &self.transform() &&
+        d.component->isActiveAndEnabled() && static_cast<const MeshRenderer*>(d.component)->mesh == model)
+      return true;
+  }
+  return false;
+}
+
 void SceneDrawer::soldier(const DrawnSoldier& drawn, const Vector3& shift, DrawList& out) {
   const SkinnedMeshRenderer& r = *drawn.renderer;
   const Transform& t = r.transform();
@@ -200,7 +200,7 @@ void SceneDrawer::soldier(const DrawnSoldier& drawn, const Vector3& shift, DrawL
   add(out, m.arm, root * pose.armRight, tint);
   add(out, m.leg, root * pose.legLeft, tint);
   add(out, m.leg, root * pose.legRight, tint);
-  if (const char* model = weaponModel(weapon); model && !showsOwnWeapon(r.gameObject(), model))
+  if (const char* model = weaponModel(weapon); model && !showsOwnWeapon(drawn, model))
     add(out, m.weapons[static_cast<int>(weapon)],
         root * pose.weapon * Mat4::trs({}, Quaternion::identity(), {kWeaponScale, kWeaponScale, kWeaponScale}), Color{});
 }
@@ -310,14 +310,22 @@ void SceneDrawer::drawScene(Engine& engine, float width, float height, DrawList&
   // in cache misses, with the GL driver's work between two builds. An inactive object's entry
   // leaps over its subtree.
   const std::vector<Drawable>& all = drawables(engine);
+  // First only which entries show, in a loop small enough for the processor to have many of its
+  // cache misses in flight at once; then what they draw.
+  shown_.clear();
   for (size_t i = 0; i < all.size();) {
     const Drawable& d = all[i];
-    GameObject& go = *d.object;
-    if (!go.activeInHierarchy()) {
+    if (!d.object->activeInHierarchy()) {
       i = subtreeEnds_[i];
       continue;
     }
+    const bool needsEnabled = d.role == DrawRole::mesh || d.role == DrawRole::skinned || d.role == DrawRole::label;
+    if (!needsEnabled || d.component->isActiveAndEnabled()) shown_.push_back(static_cast<uint32_t>(i));
     ++i;
+  }
+  for (const uint32_t i : shown_) {
+    const Drawable& d = all[i];
+    GameObject& go = *d.object;
     Component* component = d.component;
     switch (d.role) {
       case DrawRole::canvas:
@@ -333,7 +341,6 @@ void SceneDrawer::drawScene(Engine& engine, float width, float height, DrawList&
         worldInterface(go, width, height, out);
         break;
       case DrawRole::mesh: {
-        if (!component->isActiveAndEnabled()) break;
         auto* mr = static_cast<MeshRenderer*>(component);
         int model = modelIndex(mr->mesh);
         if (model < 0) model = models().box;  // the loader refuses unknown names; code may still set one
@@ -346,16 +353,15 @@ void SceneDrawer::drawScene(Engine& engine, float width, float height, DrawList&
         break;
       }
       case DrawRole::skinned:
-        if (component->isActiveAndEnabled())
-          soldiers_.push_back({static_cast<SkinnedMeshRenderer*>(component), d.animator});
+        soldiers_.push_back({static_cast<SkinnedMeshRenderer*>(component), d.animator, i});
         break;
       case DrawRole::label:
-        if (component->isActiveAndEnabled()) {
-          auto* label = static_cast<TextLabel*>(component);
-          collectLabel(*label, label->text, label->size * go.transform().lossyScale().y, label->color, true, out,
-                       width, height);
-        }
+      {
+        auto* label = static_cast<TextLabel*>(component);
+        collectLabel(*label, label->text, label->size * go.transform().lossyScale().y, label->color, true, out, width,
+                     height);
         break;
+      }
       case DrawRole::unknown:
       case DrawRole::none:
         break;

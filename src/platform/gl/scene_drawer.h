@@ -82,7 +82,11 @@ class SceneDrawer {
   struct DrawnSoldier {
     const SkinnedMeshRenderer* renderer;
     const Animator* animator;
+    uint32_t entry;  // its renderer's among the drawables
   };
+  // A level may give the soldier weapon objects of its own (kept on a bone by WeaponBone); then
+  // the drawer does not add the held weapon a second time.
+  bool showsOwnWeapon(const DrawnSoldier& soldier, const char* model) const;
   void soldier(const DrawnSoldier& drawn, const Vector3& shift, DrawList& out);
   void soldiers(DrawList& out);
   void passedPanels(DrawList& out);
@@ -113,6 +117,7 @@ class SceneDrawer {
       drawables_{pickDrawables};
   std::vector<uint32_t> subtreeEnds_;        // per drawable: the first entry past its object's subtree
   unsigned long long drawablesSpanned_ = 0;  // the drawables_ rebuild subtreeEnds_ is for
+  std::vector<uint32_t> shown_;              // this build's drawables that show
   std::vector<DrawnSoldier> soldiers_;       // this build's, drawn after the walk
   std::vector<Vector3> soldierAt_, soldierShift_;                // kept between builds, as is
   std::vector<std::pair<int64_t, size_t>> soldierCells_;        // their capacity
