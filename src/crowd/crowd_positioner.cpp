@@ -130,9 +130,13 @@ void CrowdPositioner::PutTextOnCenterOfMass() {
 }
 
 bool CrowdPositioner::soldiersMiddle(Vector3& middle) {
+  // Runs every frame for every army: only the slots in play are looked at (a soldier outside
+  // them is not in play, so the sum is the same), in pool order as before.
   Vector3 sum;
   int summed = 0;
-  for (const auto& f : flock) {
+  for (const size_t k : activeSlots()) {
+    if (k >= flock.size()) break;
+    const auto& f = flock[k];
     if (!f || !f->gameObject().activeSelf()) continue;
     sum += f->transform().position();
     ++summed;
@@ -145,11 +149,12 @@ bool CrowdPositioner::soldiersMiddle(Vector3& middle) {
 
 void CrowdPositioner::getMinAndMaxX(float& min, float& max) {
   float lo = 0, hi = 0;
-  for (const auto& child : children) {
-    if (!child) continue;
-    const float x = child->transform().localPosition().x;
-    if (x < lo && child->activeSelf()) lo = x;
-    if (x > hi && child->activeSelf()) hi = x;
+  for (const auto& child : activeChildren()) {
+    const GameObject* o = child.get();
+    if (!o) continue;
+    const float x = o->transform().localPosition().x;
+    if (x < lo) lo = x;
+    if (x > hi) hi = x;
   }
   min = (-xMovementRange - lo) + LerpXMovementCenter;
   max = (xMovementRange - hi) + LerpXMovementCenter;
@@ -169,19 +174,31 @@ std::vector<GameObject*> CrowdPositioner::getActiveChildren() {
 }
 
 const std::vector<platform::Ref<GameObject>>& CrowdPositioner::activeChildren() {
+  refreshActiveCache();
+  return activeCache_;
+}
+
+const std::vector<size_t>& CrowdPositioner::activeSlots() {
+  refreshActiveCache();
+  return activeSlots_;
+}
+
+void CrowdPositioner::refreshActiveCache() {
   // Every soldier scans the other army each frame, while its membership changes only when
   // soldiers fall or join.
   const uint64_t changes = GameObject::activeFlagChanges();
-  if (changes != activeCacheChanges_ || children.data() != activeCachePool_ ||
-      children.size() != activeCachePoolSize_) {
-    activeCache_.clear();
-    for (const auto& child : children)
-      if (child && child->activeSelf()) activeCache_.push_back(child);
-    activeCacheChanges_ = changes;
-    activeCachePool_ = children.data();
-    activeCachePoolSize_ = children.size();
+  if (changes == activeCacheChanges_ && children.data() == activeCachePool_ && children.size() == activeCachePoolSize_)
+    return;
+  activeCache_.clear();
+  activeSlots_.clear();
+  for (size_t k = 0; k < children.size(); ++k) {
+    if (!children[k] || !children[k]->activeSelf()) continue;
+    activeCache_.push_back(children[k]);
+    activeSlots_.push_back(k);
   }
-  return activeCache_;
+  activeCacheChanges_ = changes;
+  activeCachePool_ = children.data();
+  activeCachePoolSize_ = children.size();
 }
 
 void CrowdPositioner::showCount() {

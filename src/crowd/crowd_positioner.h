@@ -117,8 +117,13 @@ class CrowdPositioner : public platform::Component, public feature_gate::ICrowdP
   bool placeIfFree(int32_t slot, WEAPON weapon);
   void placeSoldier(int32_t slot, WEAPON weapon);
 
+  // The pool slots of activeChildren(), in the same order.
+  const std::vector<size_t>& activeSlots();
+  void refreshActiveCache();
+
   // What activeChildren() was built from: the flag-change count and the pool's storage.
   std::vector<platform::Ref<platform::GameObject>> activeCache_;
+  std::vector<size_t> activeSlots_;
   uint64_t activeCacheChanges_ = 0;  // 0: never built
   const void* activeCachePool_ = nullptr;
   size_t activeCachePoolSize_ = 0;

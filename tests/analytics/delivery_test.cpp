@@ -189,6 +189,28 @@ TEST(Delivery, ACollectorWithoutItsDatabaseIsSentAgainWhenItSays) {
       << "the collector's word, not the sixth back-off's 16 to 32 s";
 }
 
+// The HTTP backend is a module loaded with the first request; one that cannot be used answers
+// every request with why, as a collector that cannot be reached would, instead of stopping the game.
+TEST(Delivery, ABackendThatCannotBeLoadedIsAnAnswerNotACrash) {
+  struct Case {
+    std::string module;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"/no/such/folder/libphalanx_http_backend.so", "cannot load the HTTP backend /no/such/folder/"},
+      {"libz.so.1", "the HTTP backend libz.so.1 has no entry point"},
+  };
+  for (const Case& c : cases) {
+    const std::unique_ptr<platform::HttpTransport> transport = platform::makeHttpTransport(c.module);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const platform::HttpResponse r = transport->postJson("http://127.0.0.1:9", "/v1/events", kKey, "{}");
+      EXPECT_EQ(r.status, 0) << c.module;
+      EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+      EXPECT_EQ(r.error.find(kKey), std::string::npos) << "the key never appears in an error";
+    }
+  }
+}
+
 // The window app's --report lines as they come: each wait looks at the lines after the last found.
 class Reports {
  public:

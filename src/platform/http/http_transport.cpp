@@ -1,44 +1,56 @@
+// Loads the HTTP backend module (http_backend.cpp) when the first request is made: a run that
+// never reports anything never loads the HTTP and TLS libraries.
 #include "platform/http/http_transport.h"
 
-#include <httplib.h>
+#include <dlfcn.h>
 
 namespace platform {
 
 namespace {
 
-constexpr time_t kConnectSeconds = 3;
-constexpr time_t kReadWriteSeconds = 10;
-
-class HttplibTransport : public HttpTransport {
+class LoadingTransport : public HttpTransport {
  public:
+  explicit LoadingTransport(std::string modulePath) : modulePath_(std::move(modulePath)) {}
+
   HttpResponse postJson(const std::string& origin, const std::string& path, const std::string& bearerKey,
                         const std::string& body) override {
-    HttpResponse out;
-    httplib::Client client(origin);
-    if (!client.is_valid()) {
-      out.error = "cannot use " + origin;
+    if (!backend_ && loadError_.empty()) load();
+    if (!backend_) {
+      HttpResponse out;
+      out.error = loadError_;
       return out;
     }
-    client.set_connection_timeout(kConnectSeconds, 0);
-    client.set_read_timeout(kReadWriteSeconds, 0);
-    client.set_write_timeout(kReadWriteSeconds, 0);
-    client.set_keep_alive(false);
-    client.enable_server_certificate_verification(true);
-    const httplib::Headers headers = {{"Authorization", "Bearer " + bearerKey}};
-    httplib::Result result = client.Post(path.c_str(), headers, body, "application/json");
-    if (!result) {
-      out.error = httplib::to_string(result.error());
-      return out;
-    }
-    out.status = result->status;
-    out.body = result->body;
-    out.retryAfter = result->get_header_value("Retry-After");
-    return out;
+    return backend_->postJson(origin, path, bearerKey, body);
   }
+
+ private:
+  void load() {
+    // Never closed: the backend's code must stay for as long as any transport it made.
+    void* module = dlopen(modulePath_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+      loadError_ = "cannot load the HTTP backend " + modulePath_ + ": " + dlerror();
+      return;
+    }
+    using Make = HttpTransport* (*)();
+    auto make = reinterpret_cast<Make>(dlsym(module, "phalanx_http_backend_make"));
+    if (!make) {
+      loadError_ = "the HTTP backend " + modulePath_ + " has no entry point";
+      return;
+    }
+    backend_.reset(make());
+  }
+
+  std::string modulePath_;
+  std::unique_ptr<HttpTransport> backend_;
+  std::string loadError_;
 };
 
 }  // namespace
 
-std::unique_ptr<HttpTransport> makeHttpTransport() { return std::make_unique<HttplibTransport>(); }
+std::unique_ptr<HttpTransport> makeHttpTransport() { return makeHttpTransport(PHALANX_HTTP_BACKEND); }
+
+std::unique_ptr<HttpTransport> makeHttpTransport(const std::string& modulePath) {
+  return std::make_unique<LoadingTransport>(modulePath);
+}
 
 }  // namespace platform
