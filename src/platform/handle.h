@@ -29,6 +29,10 @@ class ObjectTable {
     return s.generation == id.generation ? s.object : nullptr;
   }
 
+  // Grows with every object removed from any table: pointers taken from Refs since it last
+  // read the same are still valid.
+  static uint64_t removals() { return removals_; }
+
   // The table Refs resolve against: the current engine's. Inline, as every Ref read asks.
   static ObjectTable& current() { return current_ ? *current_ : fallback(); }
   static void setCurrent(ObjectTable* table) { current_ = table; }
@@ -36,6 +40,7 @@ class ObjectTable {
  private:
   static ObjectTable& fallback();
   inline static ObjectTable* current_ = nullptr;
+  inline static uint64_t removals_ = 0;
   struct Slot {
     Object* object = nullptr;
     uint32_t generation = 0;
