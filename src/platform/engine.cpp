@@ -269,7 +269,9 @@ void Engine::parentChanged(GameObject& object) {
 }
 
 namespace {
-GameObject& cloneTree(Engine& engine, const GameObject& src, RemapTable& map,
+// Copies the tree of `src` (not yet in the scene), noting every copied object, transform and
+// component in `map` and the copied components in `copies`, parents before children.
+GameObject& cloneTree(const GameObject& src, RemapTable& map, std::vector<Component*>& copies,
                       FunctionRef<GameObject&(std::string)> make) {
   GameObject& go = make(src.name());
   go.setTag(src.tag());
@@ -278,36 +280,41 @@ GameObject& cloneTree(Engine& engine, const GameObject& src, RemapTable& map,
   go.transform().setLocalPosition(src.transform().localPosition());
   go.transform().setLocalRotation(src.transform().localRotation());
   go.transform().setLocalScale(src.transform().localScale());
-  map[&src] = &go;
-  map[&src.transform()] = &go.transform();
+  map.add(&src, &go);
+  map.add(&src.transform(), &go.transform());
   for (auto& c : src.components()) {
     std::unique_ptr<Component> copy = c->clone();
-    map[c.get()] = copy.get();
+    map.add(c.get(), copy.get());
+    copies.push_back(copy.get());
     go.attach(std::move(copy));
   }
   for (Transform* child : src.transform().children()) {
-    GameObject& cc = cloneTree(engine, child->gameObject(), map, make);
+    GameObject& cc = cloneTree(child->gameObject(), map, copies, make);
     cc.transform().setParent(&go.transform(), false);
   }
   return go;
 }
 }  // namespace
 
-GameObject& Engine::instantiate(const GameObject& original, Transform* parent) {
+GameObject& Engine::copyTree(const GameObject& original) {
   RemapTable map;
-  GameObject& copy = cloneTree(*this, original, map, [this](std::string n) -> GameObject& { return newObject(std::move(n)); });
-  for (auto& [src, dst] : map)
-    if (auto* c = dynamic_cast<Component*>(dst)) c->typeInfo().remapRefs(*c, map);
+  std::vector<Component*> copies;
+  GameObject& copy = cloneTree(original, map, copies, [this](std::string n) -> GameObject& { return newObject(std::move(n)); });
+  map.seal();
+  // References into the copied tree now name the copies; each component remaps only its own.
+  for (Component* c : copies) c->typeInfo().remapRefs(*c, map);
+  return copy;
+}
+
+GameObject& Engine::instantiate(const GameObject& original, Transform* parent) {
+  GameObject& copy = copyTree(original);
   addToScene(copy, parent);
   return copy;
 }
 
 GameObject& Engine::instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
                                 Transform* parent) {
-  RemapTable map;
-  GameObject& copy = cloneTree(*this, original, map, [this](std::string n) -> GameObject& { return newObject(std::move(n)); });
-  for (auto& [src, dst] : map)
-    if (auto* c = dynamic_cast<Component*>(dst)) c->typeInfo().remapRefs(*c, map);
+  GameObject& copy = copyTree(original);
   if (parent) copy.transform_.setParent(parent, false);
   copy.transform_.setPosition(position);
   copy.transform_.setRotation(rotation);

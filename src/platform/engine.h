@@ -277,6 +277,8 @@ class Engine {
   // form (aborts instead when unsafeCallsAbort()).
   bool allowedOutsideStep(const char* call, const char* instead) const;
   void sceneChanged();
+  // A copy of the tree of `original`, references inside it remapped to the copy; not in the scene.
+  GameObject& copyTree(const GameObject& original);
   // The per-frame list and, beside it, each entry's state as the frame loop tests it, kept up
   // to date wherever it changes: running and not marked for destruction; set up; resting (see
   // Component::setFrameStepResting). Components that go are marked leaving, then taken out of
