@@ -331,7 +331,7 @@ void App::frame(double seconds) {
   if (playback_) {
     playbackFrame(static_cast<float>(seconds));
   } else if (runs) {
-    if (window_.touched() || options_.bot) startSound();
+    if (window_.touched() || botStartsAlone()) startSound();
     owed_ += std::max(0.0, seconds) * options_.speed * static_cast<double>(speed_);
     // A hair of slack, so that frames of exactly kStep (measured runs, a 60 Hz display) step once.
     int steps = static_cast<int>(owed_ / static_cast<double>(kStep) + 1e-4);
@@ -347,7 +347,7 @@ void App::frame(double seconds) {
     }
     if (steps == 0) draw(0);
   } else {
-    if (window_.touched() || options_.bot) startSound();
+    if (window_.touched() || botStartsAlone()) startSound();
     draw(0);  // paused: the same scene, with the inspector over it
   }
   audio_.update(engine_);

@@ -57,7 +57,8 @@ class App {
 
   // Loads the level (or scene), opens the window and starts the renderer; false with a reason.
   bool start(const Options& options, std::string& error);
-  // With --bot, the autopilot takes over only after the player's first touch (the page's tap).
+  // With --bot, the autopilot takes over only after the player's first touch (the page's tap),
+  // and the sound waits for that touch or for startSound().
   void botWaitsForTouch() { botWaitsForTouch_ = true; }
   // Where each run's replay is kept and how many; `saved(path, ended)` follows each write. Call
   // before start(); the default keeps 50 in defaultReplayFolder().
@@ -132,6 +133,7 @@ class App {
   platform::inspector::Inspector inspector_;
 #endif
   bool botWaitsForTouch_ = false;
+  bool botStartsAlone() const { return options_.bot && !botWaitsForTouch_; }
   bool soundTried_ = false;
   bool keepPixels_ = false;
   std::vector<uint8_t> pixels_;

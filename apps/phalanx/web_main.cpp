@@ -55,6 +55,10 @@ double previousMs = 0;
 int wasRecording = -1;
 
 void frame() {
+  // The sound context is made once the first frame is on the screen (making it and its clips
+  // takes a tenth of a second or more), still before a player's first tap, which resumes it:
+  // only a resume inside the tap's own event handler counts on phones (see the audio backend).
+  if (app->frames() > 0) app->startSound();
   const double now = emscripten_get_now();
   app->frame((now - previousMs) / 1000.0);
   if (reports) reports->tick();
@@ -114,9 +118,6 @@ int main(int argc, char** argv) {
   });
   if (!app->start(o, error)) return fail(error);
   app->onSettingsSaved = phalanx_app::saveStorage;
-  // The sound context is made now and resumed by the first tap (see the audio backend), since
-  // only a resume inside the tap's own event handler counts on phones.
-  app->startSound();
   previousMs = emscripten_get_now();
   emscripten_set_main_loop(frame, 0, 0);
   return 0;

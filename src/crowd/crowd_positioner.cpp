@@ -199,6 +199,13 @@ void CrowdPositioner::refreshActiveCache() {
   activeCacheChanges_ = changes;
   activeCachePool_ = children.data();
   activeCachePoolSize_ = children.size();
+  ++activeCacheBuilds_;
+}
+
+const units::SoldierPositions& CrowdPositioner::positionsInPlay() {
+  const auto& soldiers = activeChildren();
+  positionsInPlay_.update(soldiers, activeCacheBuilds_);
+  return positionsInPlay_;
 }
 
 void CrowdPositioner::showCount() {

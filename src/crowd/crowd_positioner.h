@@ -85,6 +85,7 @@ class CrowdPositioner : public platform::Component, public feature_gate::ICrowdP
   // The same list as references, kept between calls and rebuilt only after some object's active
   // flag has changed or the pool has been remade; an entry may read as none once destroyed.
   const std::vector<platform::Ref<platform::GameObject>>& activeChildren() override;
+  const units::SoldierPositions& positionsInPlay() override;
 
   // ---- army changes
   // Pool entry `index` has died: frees its slot and shows the death effects. An entry that is
@@ -127,6 +128,8 @@ class CrowdPositioner : public platform::Component, public feature_gate::ICrowdP
   uint64_t activeCacheChanges_ = 0;  // 0: never built
   const void* activeCachePool_ = nullptr;
   size_t activeCachePoolSize_ = 0;
+  uint64_t activeCacheBuilds_ = 0;  // grows with every rebuild of the list
+  units::SoldierPositions positionsInPlay_;
 };
 
 }  // namespace crowd

@@ -50,11 +50,9 @@ void number(AnimatorController& c, const std::vector<std::string>& parameters) {
     n.speed.push_back(s.speedParam.empty() ? -1 : indexOf(parameters, s.speedParam));
     n.cycleOffset.push_back(s.cycleOffsetParam.empty() ? -1 : indexOf(parameters, s.cycleOffsetParam));
   }
-  for (const AnimatorTransition& t : c.transitions) {
-    n.from.push_back(t.from.empty() ? -1 : indexOf(stateNames, t.from));
-    n.to.push_back(indexOf(stateNames, t.to));
-    n.param.push_back(indexOf(parameters, t.param));
-  }
+  for (const AnimatorTransition& t : c.transitions)
+    n.transitions.push_back(AnimatorController::Numbers::ruleOf(t, t.from.empty() ? -1 : indexOf(stateNames, t.from),
+                                                               indexOf(stateNames, t.to), indexOf(parameters, t.param)));
   n.kinds.assign(parameters.size(), 0);
   auto mark = [&](const std::vector<std::string>& list, unsigned char kind) {
     for (const std::string& p : list) n.kinds[static_cast<size_t>(indexOf(parameters, p))] |= kind;
@@ -118,6 +116,24 @@ bool contains(const std::vector<std::string>& list, const std::string& n) {
 }
 
 }  // namespace
+
+AnimatorController::Numbers::Transition AnimatorController::Numbers::ruleOf(const AnimatorTransition& t, int from, int to,
+                                                                          int param) {
+  Transition r;
+  r.param = param;
+  r.when = t.when;
+  if (!t.from.empty()) {
+    // From a named state only while it plays; a name no state has never plays.
+    r.onlyFrom = true;
+    r.state = from >= 0 ? from : -2;
+  } else if (to >= 0) {
+    r.state = to;  // from any state but the one it leads to
+  } else {
+    // Leading to no state: from anywhere when it names one, else only while a state plays.
+    r.state = t.to.empty() ? -1 : -2;
+  }
+  return r;
+}
 
 const AnimatorState* AnimatorController::state(const std::string& n) const {
   for (const AnimatorState& s : states)
@@ -289,26 +305,26 @@ float Animator::clipPhase() const {
 
 void Animator::runTransitions() {
   const AnimatorState* s = resolved().state;
-  const AnimatorController::Numbers& n = controller->numbers;
+  const std::vector<AnimatorTransition>& transitions = controller->transitions;
+  const std::vector<AnimatorController::Numbers::Transition>& rules = controller->numbers.transitions;
+  const bool numbered = rules.size() == transitions.size();
   // The state playing by position; state names within a controller are distinct.
   const int current = s ? static_cast<int>(stateIndex(*controller, s)) : -1;
-  for (size_t k = 0; k < controller->transitions.size(); ++k) {
-    const AnimatorTransition& tr = controller->transitions[k];
-    const int from = numberAt(n.from, k), to = numberAt(n.to, k);
-    // From a named state only while it plays; from any state but the one it leads to.
-    bool applies = !tr.from.empty() ? from >= 0 && from == current : (to >= 0 ? to != current : !tr.to.empty() || current >= 0);
-    if (!applies) continue;
-    const Values& v = valuesOf(numberAt(n.param, k));
+  for (size_t k = 0; k < transitions.size(); ++k) {
+    const AnimatorController::Numbers::Transition rule =
+        numbered ? rules[k] : AnimatorController::Numbers::ruleOf(transitions[k], -1, -1, -1);
+    if (!rule.appliesIn(current)) continue;
+    const Values& v = valuesOf(rule.param);
     bool holds = false;
-    switch (tr.when) {
+    switch (rule.when) {
       case When::trigger: holds = v.pending; break;
       case When::boolTrue: holds = v.flag; break;
       case When::boolFalse: holds = !v.flag; break;
       case When::clipEnded: holds = normalizedTime_ >= 1.0f; break;
     }
     if (!holds) continue;
-    if (tr.when == When::trigger) values_[static_cast<size_t>(numberAt(n.param, k))].pending = false;
-    enter(tr.to, 0.0f);
+    if (rule.when == When::trigger) values_[static_cast<size_t>(rule.param)].pending = false;
+    enter(transitions[k].to, 0.0f);
     return;
   }
 }

@@ -49,10 +49,21 @@ struct AnimatorController {
   // The names above as numbers (parameter ids, positions in `states`; -1 for none), worked out
   // once when a built-in controller is made, so a running animator compares no strings.
   struct Numbers {
+    // When a transition may leave the state playing (its position; -1 for none): only from
+    // `state`, or from any state but `state` (a position no state has: from any, or none).
+    struct Transition {
+      bool onlyFrom = false;
+      int state = -1;
+      int param = -1;
+      AnimatorTransition::When when = AnimatorTransition::When::clipEnded;
+      bool appliesIn(int current) const { return onlyFrom ? current == state : current != state; }
+    };
     std::vector<int> speed, cycleOffset;       // by state
-    std::vector<int> from, to, param;          // by transition
+    std::vector<Transition> transitions;       // by transition
     std::vector<unsigned char> kinds;          // by parameter id: kFloat | kBool | kTrigger
     static constexpr unsigned char kFloat = 1, kBool = 2, kTrigger = 4;
+    // A transition's rule from the positions of its states and parameter (-1: none by that name).
+    static Transition ruleOf(const AnimatorTransition& t, int from, int to, int param);
   } numbers;
 };
 

@@ -31,6 +31,7 @@ void ObjectTable::remove(ObjectId id) {
   s.object = nullptr;
   s.generation = 0;
   free_.push_back(id.index);
+  ++removals_;
 }
 
 ObjectTable& ObjectTable::fallback() {

@@ -28,6 +28,10 @@ class ObjectTable {
   // object's generation is never 0 and never repeats, a free slot's (slot 0's too) is 0.
   bool holds(ObjectId id) const { return id.index < slots_.size() && slots_[id.index].generation == id.generation && id.generation != 0; }
 
+  // Grows with every object removed from any table: pointers taken from Refs since it last
+  // read the same are still valid.
+  static uint64_t removals() { return removals_; }
+
   // The table Refs resolve against: the current engine's. Inline, as every Ref read asks.
   static ObjectTable& current() { return current_ ? *current_ : fallback(); }
   static void setCurrent(ObjectTable* table) { current_ = table; }
@@ -35,6 +39,7 @@ class ObjectTable {
  private:
   static ObjectTable& fallback();
   inline static ObjectTable* current_ = nullptr;
+  inline static uint64_t removals_ = 0;
   struct Slot {
     Object* object = nullptr;
     uint32_t generation = 0;

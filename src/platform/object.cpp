@@ -24,6 +24,7 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
   if (parent_) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    ++parent_->childPoseChanges_;
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
@@ -41,6 +42,8 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
 void Transform::markSubtreeDirty() {
   dirty_ = true;
   ++poseVersion_;
+  // Every way a pose changes marks the transform while it is clean, so the parent hears of it.
+  if (parent_) ++parent_->childPoseChanges_;
   if (childrenDirty_) return;
   for (Transform* c : children_)
     if (!c->dirty_) c->markSubtreeDirty();

@@ -100,6 +100,11 @@ class Transform : public Object {
   // Changes whenever the world pose may have changed (this transform's or one above it), so a
   // value worked out from the pose can be kept while it stays the same.
   uint64_t poseVersion() const { return poseVersion_; }
+  // Changes whenever the world pose of a child may have changed or a child was given another
+  // parent: a copy of the children's poses taken while they were all clean (just read) stays
+  // exact while this stays the same, without visiting them. (A destroyed child is not counted;
+  // ObjectTable::removals() tells of that.) Counts modulo 2^32.
+  uint32_t childPoseChanges() const { return childPoseChanges_; }
 
   Vector3 transformPoint(const Vector3& local) const;
   Vector3 inverseTransformPoint(const Vector3& world) const;
@@ -144,6 +149,7 @@ class Transform : public Object {
   // spares a soldier that moves every frame a walk over its equipment's transforms. Cleared by a
   // child's recompute(); a new child is marked dirty as setParent() attaches it.
   mutable bool childrenDirty_ = false;
+  uint32_t childPoseChanges_ = 0;  // in what would be padding
   uint64_t poseVersion_ = 0;
 
   template <class T>

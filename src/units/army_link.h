@@ -8,6 +8,7 @@
 
 #include "platform/handle.h"
 #include "platform/math.h"
+#include "units/soldier_positions.h"
 
 namespace platform {
 class GameObject;
@@ -24,6 +25,8 @@ class IArmy {
   virtual float getMaxXPosition() = 0;
   // Soldiers in play, in pool order.
   virtual const std::vector<platform::Ref<platform::GameObject>>& activeChildren() = 0;
+  // The world positions of the same soldiers, up to date; valid for the current call.
+  virtual const SoldierPositions& positionsInPlay() = 0;
   // A hit spark where a soldier of the army is struck.
   virtual void playHitSparkAt(platform::Vector3 position) = 0;
   // Takes the soldier of pool entry `index` out of play (its death).

@@ -1,6 +1,7 @@
 // A soldier in a fight: choosing the nearest opponent, closing in, and the attack cycle with the
 // blow of each weapon.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/animation.h"
@@ -27,7 +28,10 @@ constexpr float kSweepAngles[] = {25, 20, 15, 10, 5, 0, -5, -10, -15, -20};
 // The sweep has no reach limit; this is beyond any level, and stays finite for the ray maths.
 constexpr float kSweepReach = 1.0e6f;
 
-bool isSoldierTag(const GameObject& o) { return o.compareTag("Enemy") || o.compareTag("Player"); }
+bool isSoldierTag(const GameObject& o) {
+  static const std::string enemy = "Enemy", player = "Player";
+  return o.compareTag(enemy) || o.compareTag(player);
+}
 
 void faceAlong(Transform& t, const Vector3& direction) {
   if (direction.sqrMagnitude() > 0) t.setRotation(platform::Quaternion::lookRotation(direction));
@@ -56,52 +60,36 @@ void FlockBase::GetClosestEnemy() {
   }
   currentEnemy = nullptr;
   if (!opposing) return;
-  const Vector3 here = transform().position();
-  Transform* best = nullptr;
-  float bestDistance = 0;
-  float bestSquare = 0;
-  for (const auto& ref : opposing->activeChildren()) {
-    GameObject* other = ref.get();
-    if (!other) continue;
-    Transform& ot = other->transform();
-    const float square = (ot.position() - here).sqrMagnitude();
-    // The root never falls as the square grows, so a larger square cannot be strictly nearer.
-    if (best && square > bestSquare) continue;
-    const float d = std::sqrt(square);
-    // Strictly nearer only: on a tie the soldier earlier in the pool stays the choice.
-    if (!best || d < bestDistance) {
-      best = &ot;
-      bestDistance = d;
-      bestSquare = square;
-    }
-  }
-  currentEnemy = best;
+  currentEnemy = opposing->positionsInPlay().nearest(transform().position());
 }
 
 void FlockBase::fightingStep(float dt) {
   GetClosestEnemy();
-  if (!currentEnemy || !currentEnemy->gameObject().activeInHierarchy()) {
+  Transform* opponent = currentEnemy.get();
+  if (!opponent || !opponent->gameObject().activeInHierarchy()) {
     // No soldier left to fight: march on the other army's object instead.
     if (isPlayer) {
-      currentEnemy = targetMovement ? targetMovement->crowdToFight() : nullptr;
+      ILeader* leader = targetMovement.get();
+      currentEnemy = leader ? leader->crowdToFight() : nullptr;
     } else {
       ILeader* leader = ILeader::player.get();
       currentEnemy = leader ? &leader->leaderPoint() : nullptr;
     }
+    opponent = currentEnemy.get();
   }
-  if (!currentEnemy) return;
-  if (!isSoldierTag(currentEnemy->gameObject())) {
+  if (!opponent) return;
+  if (!isSoldierTag(opponent->gameObject())) {
     advanceOnArmy(dt);
     return;
   }
   Transform& t = transform();
-  const Vector3 enemy = currentEnemy->position();
+  const Vector3 enemy = opponent->position();
   if (Vector3::distance(t.position(), enemy) > curAttackRange) {
     closeIn(dt);
     return;
   }
   // Frozen while striking, so that no push moves the soldier off its opponent.
-  if (rg) rg->constraints = platform::RigidBodyConstraints::freezeAll;
+  if (platform::RigidBody* body = rg.get()) body->constraints = platform::RigidBodyConstraints::freezeAll;
   faceAlong(t, (enemy - t.position()).normalized());
   Attack();
 }
@@ -118,7 +106,7 @@ void FlockBase::advanceOnArmy(float dt) {
 }
 
 void FlockBase::closeIn(float dt) {
-  if (rg) rg->constraints = platform::RigidBodyConstraints::freezeRotation;
+  if (platform::RigidBody* body = rg.get()) body->constraints = platform::RigidBodyConstraints::freezeRotation;
   Transform& t = transform();
   const Vector3 p = t.position();
   const Vector3 q = Vector3::moveTowards(p, currentEnemy->position(), dt * horizontalSpeed);

@@ -54,8 +54,12 @@ void FlockBase::changeWeapon(WEAPON w) {
 }
 
 WEAPON FlockBase::getWeapon() {
-  if (!soldier) soldier = gameObject().getComponent<Soldier>();
-  return soldier ? soldier->_weap : WEAPON::FIST;
+  Soldier* s = soldier.get();
+  if (!s) {
+    s = gameObject().getComponent<Soldier>();
+    soldier = s;
+  }
+  return s ? s->_weap : WEAPON::FIST;
 }
 
 void FlockBase::playChangeEquippedWeaponParticle() {

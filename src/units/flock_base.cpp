@@ -121,27 +121,30 @@ void FlockBase::onFrame() {
 
 Vector3 FlockBase::restingFacing() const {
   if (!isPlayer) return Vector3(0, 0, -1);
-  const float lean = targetMovement ? targetMovement->horizontalLean() : 0.0f;
+  ILeader* leader = targetMovement.get();
+  const float lean = leader ? leader->horizontalLean() : 0.0f;
   return (Vector3::forward() + Vector3::right() * lean).normalized();
 }
 
 void FlockBase::walkingStep(float dt) {
-  if (rg) rg->constraints = platform::RigidBodyConstraints::freezeRotation;
+  platform::RigidBody* body = rg.get();
+  if (body) body->constraints = platform::RigidBodyConstraints::freezeRotation;
   if (getWeapon() == WEAPON::BOW_AND_ARROW) {
     curAttackRange = rangedAttackRange;
     arrowAmmunition = 2;
   }
   life = curLife;
-  if (!target) return;
+  const platform::Transform* slotOrigin = target.get();
+  if (!slotOrigin) return;
 
   platform::Transform& t = transform();
   const Vector3 p = t.position();
-  const Vector3 slot = target->position() + targetDifference;
+  const Vector3 slot = slotOrigin->position() + targetDifference;
   float sinPhase = 0, cosPhase = 0;
   mathf::sinCos(kTwoPi * dancingDelay, sinPhase, cosPhase);
   float x = mathf::moveTowards(p.x, slot.x + 0.25f * sinPhase, dt * horizontalSpeed);
   const float z = mathf::moveTowards(p.z, slot.z + 0.2f * cosPhase, dt * verticalSpeed);
-  if (crowdPositioner) x = mathf::clamp(x, crowdPositioner->getMinXPosition(), crowdPositioner->getMaxXPosition());
+  if (IArmy* army = crowdPositioner.get()) x = mathf::clamp(x, army->getMinXPosition(), army->getMaxXPosition());
   const Vector3 next(x, p.y, z);
 
   const Vector3 rest = restingFacing();
@@ -155,7 +158,7 @@ void FlockBase::walkingStep(float dt) {
     face(rest);
   }
   t.setPosition(next);
-  if (rg) rg->velocity = Vector3::zero();
+  if (body) body->velocity = Vector3::zero();
 }
 
 void FlockBase::growOrFall(float dt) {
@@ -185,7 +188,7 @@ void FlockBase::Fall() {
     isFalling = true;
     if (t.position().y < -20.0f) getDamagedBy(99, DeathCause::fall);
   }
-  if (animator) animator->setBool(falling(), isFalling);
+  if (platform::Animator* a = animator.get()) a->setBool(falling(), isFalling);
 }
 
 }  // namespace units

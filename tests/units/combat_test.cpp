@@ -1,6 +1,7 @@
 // A soldier in a fight: the blow of each weapon, the choice of opponent, closing in against
 // striking, the attack cycle, the archer's two long shots and the axe's sweep.
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "units/fight_fixture.h"
@@ -180,6 +181,65 @@ TEST_F(Combat, TheNearestOpponentIsMeasuredWhereItStandsInTheWorld) {
     lookout.GetClosestEnemy();
     EXPECT_EQ(lookout.currentEnemy.get(), byWorldPose());
     EXPECT_EQ(lookout.currentEnemy.get(), &flockAt(*enemy, c.nearest).transform());
+  }
+}
+
+TEST_F(Combat, TheNearestOpponentFollowsEveryWayTheOpposingArmyChanges) {
+  // Each step changes which opponent is nearest: an answer kept from before the step fails.
+  twoArmies(1, 5);
+  startFight();
+  FlockBase& lookout = hold(flockAt(*player, 0));
+  lookout.transform().setPosition(Vector3());
+  for (int k = 0; k < 5; ++k) hold(flockAt(*enemy, k));
+  platform::Transform& army = enemy->transform();
+  GameObject& holder = engine.createObject("Holder");
+  GameObject& ram = engine.createObject("Ram");
+  ram.transform().setPosition(Vector3(0, 0, -38));
+  army.setParent(&holder.transform(), false);
+  army.setLocalPosition(Vector3(0, 0, 30));
+  const Vector3 locals[] = {{-5, 0, 0}, {0, 0, -3}, {5, 0, 0}, {0, 0, 3}, {0, 0, 9}};
+  for (int k = 0; k < 5; ++k) flockAt(*enemy, k).transform().setLocalPosition(locals[k]);
+  auto soldier = [&](int k) -> platform::Transform& { return flockAt(*enemy, k).transform(); };
+
+  auto byWorldPose = [&]() -> platform::Transform* {
+    const Vector3 here = lookout.transform().position();
+    platform::Transform* best = nullptr;
+    float bestDistance = 0;
+    for (GameObject* o : enemy->getActiveChildren()) {
+      const float d = Vector3::distance(o->transform().position(), here);
+      if (!best || d < bestDistance) {
+        best = &o->transform();
+        bestDistance = d;
+      }
+    }
+    return best;
+  };
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"an opponent steps closer", [&] { soldier(2).setPosition(Vector3(0, 0, 20)); }},
+      {"the army turns about", [&] { army.setLocalEulerAngles(Vector3(0, 180, 0)); }},
+      {"the army's holder moves", [&] { holder.transform().setLocalPosition(Vector3(0, 0, -50)); }},
+      {"the army is mirrored", [&] { army.setLocalScale(Vector3(1, 1, -1)); }},
+      {"the nearest falls", [&] { enemy->RemoveArmy(byWorldPose()->gameObject().getComponent<units::Soldier>()->index); }},
+      {"the lookout steps back", [&] { lookout.transform().setPosition(Vector3(0, 0, -40)); }},
+      {"the nearest is destroyed", [&] { engine.destroyImmediate(byWorldPose()->gameObject()); }},
+      // Last: soldiers under two parents are read again at every call.
+      {"an opponent is carried off", [&] { soldier(0).setParent(&ram.transform(), false); }},
+      {"the carrier moves", [&] { ram.transform().setPosition(Vector3(40, 0, 0)); }},
+  };
+  lookout.GetClosestEnemy();
+  ASSERT_EQ(lookout.currentEnemy.get(), byWorldPose());
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    platform::Transform* before = byWorldPose();
+    step.change();
+    ASSERT_NE(byWorldPose(), before);
+    lookout.GetClosestEnemy();
+    EXPECT_EQ(lookout.currentEnemy.get(), byWorldPose());
   }
 }
 

@@ -106,6 +106,11 @@ async function armyWaits(page) {
   return waits;
 }
 
+// The sound context exists (the game makes it once its first frame is on the screen).
+async function soundContextMade(page) {
+  return waitFor(page, () => typeof AL !== 'undefined' && Boolean(AL.currentCtx), 5000);
+}
+
 async function openPage(browser, query, errors, transfers) {
   const context = await browser.newContext({
     viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
@@ -140,10 +145,12 @@ try {
   const offered = await waitFor(page, (n) => window.phalanx.buttons.some((b) => b.name === `Level${n}`), 5000, losingLevel);
   check(offered, `without ?level= the page opens on the level-choice screen`);
   const soundState = () => page.evaluate(() => (typeof AL !== 'undefined' && AL.currentCtx ? AL.currentCtx.audioCtx.state : 'none'));
-  // Headless Chromium lets sound start without a gesture; a phone would not. So the sound is
-  // suspended here as a phone's browser would keep it, and the first tap (on the level-choice
-  // screen) must resume it.
-  await page.evaluate(() => typeof AL !== 'undefined' && AL.currentCtx && AL.currentCtx.audioCtx.suspend());
+  // The sound context comes after the first frame, but before the player can tap: a phone's
+  // browser lets only a tap's own event handler resume it. Headless Chromium lets sound start
+  // without a gesture; a phone would not. So the sound is suspended here as a phone's browser
+  // would keep it, and the first tap (on the level-choice screen) must resume it.
+  check(await soundContextMade(page), 'the sound context is made before the first tap');
+  await page.evaluate(() => AL.currentCtx.audioCtx.suspend());
   const soundBefore = await soundState();
   check(await tapButton(page, `Level${losingLevel}`), `the level-choice screen shows a Level ${losingLevel} button`);
   await waitFor(page, (n) => window.phalanx.level === n, 10000, losingLevel);
@@ -252,6 +259,7 @@ try {
   await tour.waitForFunction(() => !Module.phalanxSaving(), null, { timeout: 10000 });
   await tour.reload();
   await tour.waitForFunction(() => window.phalanx.ready, null, { timeout: 30000 });
+  check(await soundContextMade(tour), 'the reloaded page makes its sound context');
   await tour.waitForTimeout(400);
   const gainReloaded = await gain();
   check(gainReloaded === 0, `the page remembers the muted sound after a reload (gain ${gainReloaded})`);

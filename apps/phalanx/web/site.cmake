@@ -15,9 +15,15 @@ add_custom_command(OUTPUT ${FONT_SUBSET}
   COMMENT "Font subset for the page")
 add_custom_target(phalanx_web_font DEPENDS ${FONT_SUBSET})
 
+find_program(NODE node REQUIRED)
+find_path(TERSER_MODULES terser/package.json PATHS /usr/share/nodejs NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(MINIFY ${CMAKE_COMMAND} -E env NODE_PATH=${TERSER_MODULES} ${NODE} ${WEB_DIR}/minify.cjs)
+
+# The page as it is sent: its script shortened, its white space gone (about half its transfer).
 add_custom_command(OUTPUT ${SITE_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DIR}/index.html ${SITE_DIR}/index.html
-  DEPENDS ${WEB_DIR}/index.html)
+  COMMAND ${MINIFY} ${SITE_DIR}/index.html
+  DEPENDS ${WEB_DIR}/index.html ${WEB_DIR}/minify.cjs)
 # The page's settings: none by default (nothing is delivered); a studio puts its own beside index.html.
 add_custom_command(OUTPUT ${SITE_DIR}/settings.json
   COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DIR}/settings.json ${SITE_DIR}/settings.json
@@ -27,26 +33,44 @@ add_dependencies(phalanx phalanx_web_font phalanx_web_page)
 
 # The linker's script keeps its long local names; terser shortens them after each link (a sixth
 # of the script's transfer).
-find_program(NODE node REQUIRED)
-find_path(TERSER_MODULES terser/package.json PATHS /usr/share/nodejs NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 add_custom_command(TARGET phalanx POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${TERSER_MODULES} ${NODE} ${WEB_DIR}/minify.cjs ${SITE_DIR}/phalanx.js
+  COMMAND ${MINIFY} ${SITE_DIR}/phalanx.js
   COMMENT "Shortening the page's script")
 
-file(GLOB_RECURSE LEVEL_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/levels/*)
+# The page carries what the game plays: the demo and measuring scenes stay on the desktop (the
+# page always has its build list). The level files go in without their white space; the repo's
+# copies stay readable.
+file(GLOB_RECURSE LEVEL_FILES CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/levels ${PROJECT_SOURCE_DIR}/levels/*)
+list(FILTER LEVEL_FILES EXCLUDE REGEX "^demo/")
+set(PAGE_LEVELS ${CMAKE_BINARY_DIR}/page-levels)
+list(TRANSFORM LEVEL_FILES PREPEND ${PROJECT_SOURCE_DIR}/levels/ OUTPUT_VARIABLE LEVEL_SOURCES)
+list(TRANSFORM LEVEL_FILES PREPEND ${PAGE_LEVELS}/ OUTPUT_VARIABLE PAGE_LEVEL_FILES)
+add_custom_command(OUTPUT ${PAGE_LEVEL_FILES}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${PAGE_LEVELS}
+  COMMAND ${NODE} ${WEB_DIR}/compact_json.cjs ${PROJECT_SOURCE_DIR}/levels ${PAGE_LEVELS} ${LEVEL_FILES}
+  DEPENDS ${LEVEL_SOURCES} ${WEB_DIR}/compact_json.cjs
+  COMMENT "Level files for the page")
+add_custom_target(phalanx_web_levels DEPENDS ${PAGE_LEVEL_FILES})
+add_dependencies(phalanx phalanx_web_levels)
 set_target_properties(phalanx PROPERTIES
   SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR}
-  LINK_DEPENDS "${WEB_DIR}/pre.js;${FONT_SUBSET};${LEVEL_FILES}")
+  LINK_DEPENDS "${WEB_DIR}/pre.js;${FONT_SUBSET};${PAGE_LEVEL_FILES}")
 target_link_options(phalanx PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
   -lidbfs.js
+  # The module's exception handling already needs browsers of these versions, so the script
+  # carries no fallbacks for older ones.
+  -sMIN_CHROME_VERSION=95 -sMIN_EDGE_VERSION=95 -sMIN_FIREFOX_VERSION=100 -sMIN_SAFARI_VERSION=150200
+  -sTEXTDECODER=2
+  # What the runtime reads of Module: what index.html and web/pre.js give it.
+  "-sINCOMING_MODULE_JS_API=[canvas,arguments,preRun,setStatus,onAbort]"
+  # The game reads GL errors from the context itself, uses no setjmp and asks for no full screen
+  # or pointer lock from an event.
+  -sGL_TRACK_ERRORS=0 -sSUPPORT_LONGJMP=0 -sHTML5_SUPPORT_DEFERRING_USER_SENSITIVE_REQUESTS=0
   # Flags with values keep their pairs (CMake would fold a repeated flag into one).
   "SHELL:--pre-js ${WEB_DIR}/pre.js"
-  # The demo and measuring scenes stay on the desktop (the page always has its build list); the
-  # page carries what the game plays.
-  "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/levels@/levels"
-  "SHELL:--exclude-file ${PROJECT_SOURCE_DIR}/levels/demo"
+  "SHELL:--preload-file ${PAGE_LEVELS}@/levels"
   "SHELL:--preload-file ${FONT_SUBSET}@/fonts/game.ttf")

@@ -78,7 +78,9 @@ class QuietStandardError {
   QuietStandardError& operator=(const QuietStandardError&) = delete;
 
  private:
+#ifndef __EMSCRIPTEN__
   int saved_ = -1;
+#endif
 };
 
 }  // namespace
