@@ -26,7 +26,9 @@ class ObjectTable {
   Object* get(ObjectId id) const { return holds(id) ? slots_[id.index].object : nullptr; }
   // Whether the object with this id is alive. Every Ref read asks, so it is one compare: a live
   // object's generation is never 0 and never repeats, a free slot's (slot 0's too) is 0.
-  bool holds(ObjectId id) const { return id.index < slots_.size() && slots_[id.index].generation == id.generation && id.generation != 0; }
+  bool holds(ObjectId id) const {
+    return id.index < slots_.size() && slots_[id.index].generation == id.generation && id.generation != 0;
+  }
 
   // Grows with every object removed from any table: pointers taken from Refs since it last
   // read the same are still valid.
