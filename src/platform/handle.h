@@ -23,10 +23,11 @@ class ObjectTable {
   ObjectId add(Object* object);
   void remove(ObjectId id);
   // The live object with this id, or nullptr when it is gone.
-  Object* get(ObjectId id) const {
-    if (id.index == 0 || id.index >= slots_.size()) return nullptr;
-    const Slot& s = slots_[id.index];
-    return s.generation == id.generation ? s.object : nullptr;
+  Object* get(ObjectId id) const { return holds(id) ? slots_[id.index].object : nullptr; }
+  // Whether the object with this id is alive. Every Ref read asks, so it is one compare: a live
+  // object's generation is never 0 and never repeats, a free slot's (slot 0's too) is 0.
+  bool holds(ObjectId id) const {
+    return id.index < slots_.size() && slots_[id.index].generation == id.generation && id.generation != 0;
   }
 
   // Grows with every object removed from any table: pointers taken from Refs since it last
@@ -80,7 +81,7 @@ class Ref {
   Ref(const Ref<U>& o) : Ref(o.get()) {}
 
   // The target, or nullptr once it has been destroyed. Valid for the current call only.
-  T* get() const { return ptr_ && ObjectTable::current().get(id_) ? ptr_ : nullptr; }
+  T* get() const { return ptr_ && ObjectTable::current().holds(id_) ? ptr_ : nullptr; }
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }
