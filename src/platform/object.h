@@ -270,6 +270,9 @@ class Component : public Object {
   // Component). Only such components are in the engine's per-frame list; data-only components
   // (colliders, renderers, records) cost nothing per frame.
   virtual bool hasFrameStep() const = 0;
+  // Whether the type receives physics reports (onTriggerEntry or onCollisionStart of its own or
+  // of a base below Component); the physics step need not work out reports nobody receives.
+  virtual bool hasPhysicsReports() const = 0;
 
  protected:
   virtual void onCreate() {}
@@ -385,6 +388,11 @@ T* GameObject::getComponentInChildren(bool includeInactive) const {
     using NoStep = void (::platform::Component::*)();                             \
     return !std::is_same_v<decltype(&Class::onFrame), NoStep> ||                  \
            !std::is_same_v<decltype(&Class::onSetUp), NoStep>;                    \
+  }                                                                               \
+  bool hasPhysicsReports() const override {                                       \
+    using NoReport = void (::platform::Component::*)(::platform::Collider&);      \
+    return !std::is_same_v<decltype(&Class::onTriggerEntry), NoReport> ||         \
+           !std::is_same_v<decltype(&Class::onCollisionStart), NoReport>;         \
   }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/physics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -27,6 +28,7 @@ namespace {
 constexpr int kPushIterations = 2;
 constexpr float kPushSlop = 1e-5f;   // overlaps shallower than this are left alone
 constexpr size_t kMaxUnindexed = 64; // colliders started since the last step that rays test one by one
+constexpr uint32_t kNoSlot = ~uint32_t{0};
 
 Vector3 absolute(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
@@ -90,6 +92,15 @@ uint64_t pairKey(uint32_t s1, uint32_t s2) {
   return (static_cast<uint64_t>(std::min(s1, s2)) << 32) | std::max(s1, s2);
 }
 
+// Where a pair key's search starts in an open-addressed table of mask + 1 places.
+size_t firstPlace(uint64_t key, size_t mask) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
+
+size_t tableSizeFor(size_t most) {
+  size_t capacity = 16;
+  while (capacity < most * 2) capacity *= 2;
+  return capacity;
+}
+
 bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Pair keys in an open-addressed table; 0 marks a free place, as serials start at 1.
@@ -97,24 +108,37 @@ class PairSet {
  public:
   // Empties the set, sized for up to `most` keys.
   void reset(size_t most) {
-    size_t capacity = 16;
-    while (capacity < most * 2) capacity *= 2;
-    keys_.assign(capacity, 0);
+    keys_.assign(tableSizeFor(most), 0);
+    count_ = 0;
   }
-  void insert(uint64_t key) { keys_[place(key)] = key; }
+  void insert(uint64_t key) {
+    if ((count_ + 1) * 2 > keys_.size()) grow();
+    size_t i = place(key);
+    if (keys_[i] == 0) ++count_;
+    keys_[i] = key;
+  }
   bool contains(uint64_t key) const { return !keys_.empty() && keys_[place(key)] == key; }
 
  private:
   size_t place(uint64_t key) const {
     size_t mask = keys_.size() - 1;
-    size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    size_t i = firstPlace(key, mask);
     while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask;
     return i;
   }
+  void grow() {
+    std::vector<uint64_t> old(tableSizeFor(count_ + 1), 0);
+    std::swap(old, keys_);
+    count_ = 0;
+    for (uint64_t key : old)
+      if (key != 0) insert(key);
+  }
   std::vector<uint64_t> keys_;
+  size_t count_ = 0;
 };
 
 struct Report {
+  uint64_t key;
   Ref<Collider> first, second;
   uint32_t firstSerial, secondSerial;
   bool trigger;
@@ -161,6 +185,28 @@ struct PhysicsWorld::State {
   };
   std::vector<Touch> begun;  // scratch of beginnings()
   std::vector<Ref<Component>> receivers;  // scratch of the reports: those of one side
+  // A pair neither of whose sides has a movable body or a component that receives reports
+  // affects nothing this step but its touching state, which only a later report can observe.
+  // Such quiet pairs are not even looked for: the next step works out the touching state of one
+  // that a heard pair asks about from this step's index (kept as `previous...`), and the whole
+  // lot is worked out (`settleQuiet`) before a ray's rebuild drops this step's index, or when a
+  // receiver may have come while reports go out. `quietLive`: this step's are not worked out;
+  // `quietBeforeLive`: the step before's are not and `previous...` hold its index.
+  std::vector<char> quietSide, previousQuiet;  // by index position
+  std::vector<uint32_t> previousSlot;           // by index position: where it was in the index before, or kNoSlot
+  std::vector<Aabb> previousBounds;
+  std::vector<int32_t> previousBody;
+  std::vector<char> previousTrigger;
+  bool quietLive = false, quietBeforeLive = false;
+  std::vector<std::pair<uint32_t, uint32_t>> quietPairs;  // scratch of settleQuiet
+  std::array<int8_t, kMaxComponentTypes> reportTypes{};  // by type serial: 1 receives reports, -1 not, 0 not known
+  // The reports of this step as they go out; the scene version and body epoch the quiet pairs
+  // were sorted out at.
+  std::vector<Report> reports;
+  size_t nextReport = 0;
+  bool delivering = false;
+  unsigned long long quietScene = 0;
+  uint64_t quietBodies = 0;
 
   // Contacts of the candidates, reused until one of the pair's bodies is pushed again.
   // An entry counts only in the step that wrote it, so the list is not cleared every step.
@@ -204,9 +250,21 @@ struct PhysicsWorld::State {
 
   // forStep: the physics step's own build (not a ray query's between steps).
   void rebuildIndex(unsigned long long tree, bool forStep) {
+    // The step before's index becomes `previous...`; a ray's build drops the one whose quiet
+    // pairs the next step would ask about, so they are worked out first.
+    if (forStep) {
+      quietBeforeLive = quietLive;
+      quietLive = false;
+    } else {
+      settleQuiet();
+    }
     bodyPending.resize(bodies.size());
     for (size_t k = 0; k < bodies.size(); ++k) bodyPending[k] = bodies[k]->destroyPending();
     std::swap(shapes, previousShapes);
+    std::swap(bounds, previousBounds);
+    std::swap(indexedBody, previousBody);
+    std::swap(indexedTrigger, previousTrigger);
+    std::swap(quietSide, previousQuiet);
     std::swap(inputs, previousInputs);
     std::swap(indexedSerial, previousSerial);
     std::swap(shapePushed, previousPushed);
@@ -223,6 +281,7 @@ struct PhysicsWorld::State {
     bounds.resize(n);
     shapePushed.assign(n, 0);
     carried.resize(n);
+    previousSlot.resize(n);
     Vector3 skin{PhysicsWorld::kContactSkin, PhysicsWorld::kContactSkin, PhysicsWorld::kContactSkin};
     for (size_t i = 0; i < n; ++i) {
       Collider* c = colliders[i];
@@ -234,8 +293,10 @@ struct PhysicsWorld::State {
       inputs[i] = inputsOf(*c, indexedBody[i]);
       const uint64_t pose = c->transform().poseVersion();
       const size_t was = l.shapeSlot;
-      const bool same = l.shapeBuild == previousBuild && was < previousShapes.size() && previousSerial[was] == l.serial &&
-                        !previousPushed[was] && l.shapePose == pose && sameInputs(previousInputs[was], inputs[i]);
+      const bool wasThere = l.shapeBuild == previousBuild && was < previousShapes.size() && previousSerial[was] == l.serial;
+      previousSlot[i] = wasThere ? static_cast<uint32_t>(was) : kNoSlot;
+      const bool same =
+          wasThere && !previousPushed[was] && l.shapePose == pose && sameInputs(previousInputs[was], inputs[i]);
       if (same) {
         shapes[i] = previousShapes[was];
       } else {
@@ -318,17 +379,18 @@ struct PhysicsWorld::State {
   }
 
   void resolve() {
-    groupCollidersByBody();
     bodyVersion.assign(bodies.size(), 0);
-    bodyShift.assign(bodies.size(), Vector3::zero());
-    bodyVelocity.resize(bodies.size());
-    for (size_t b = 0; b < bodies.size(); ++b)
-      if (bodyMovable[b]) bodyVelocity[b] = bodies[b]->velocity;
     if (++contactStep == 0) {  // wrapped: old entries could pass for new ones
       contacts.clear();
       contactStep = 1;
     }
     contacts.resize(candidates.size());
+    if (std::none_of(bodyMovable.begin(), bodyMovable.end(), [](char m) { return m != 0; })) return;  // nothing to push
+    groupCollidersByBody();
+    bodyShift.assign(bodies.size(), Vector3::zero());
+    bodyVelocity.resize(bodies.size());
+    for (size_t b = 0; b < bodies.size(); ++b)
+      if (bodyMovable[b]) bodyVelocity[b] = bodies[b]->velocity;
     for (int iteration = 0; iteration < kPushIterations; ++iteration) {
       bool pushed = false;
       for (size_t k = 0; k < candidates.size(); ++k) {
@@ -360,8 +422,70 @@ struct PhysicsWorld::State {
   void alongRay(unsigned long long tree, const Vector3& origin, const Vector3& dir, float maxDistance, int layerMask,
                 Hit&& hit);
 
-  // Overlaps that began this step, in order of the colliders' serials.
-  std::vector<Report> beginnings() {
+  bool receives(const GameObject& o) {
+    for (const auto& comp : o.components()) {
+      int8_t& verdict = reportTypes[comp->typeSerial()];
+      if (verdict == 0) verdict = comp->hasPhysicsReports() ? 1 : -1;
+      if (verdict > 0) return true;
+    }
+    return false;
+  }
+
+  // Whether a report to this collider could reach a component (disabled ones count too: they
+  // may be enabled before the report goes out).
+  bool heard(Collider& c, unsigned long long scene) {
+    detail::PhysicsLink& l = c.link_;
+    if (l.heardScene != scene || l.heardBodies != bodyEpoch) {
+      const GameObject& own = c.gameObject();
+      l.heard = receives(own) || (l.body && &l.body->gameObject() != &own && receives(l.body->gameObject()));
+      l.heardScene = scene;
+      l.heardBodies = bodyEpoch;
+    }
+    return l.heard;
+  }
+
+  static bool touches(const WorldShape& a, const WorldShape& b, bool trigger) {
+    std::optional<detail::Contact> c = detail::contact(a, b, PhysicsWorld::kContactSkin);
+    return c && !(trigger && c->depth <= 0);
+  }
+
+  // Which sides are quiet this step; the rest of the step looks only for pairs with a heard side.
+  void sortOutQuiet(unsigned long long scene) {
+    quietScene = scene;
+    quietBodies = bodyEpoch;
+    quietSide.resize(indexed.size());
+    for (size_t i = 0; i < indexed.size(); ++i) {
+      int32_t b = indexedBody[i];
+      quietSide[i] = !(b >= 0 && bodyMovable[static_cast<size_t>(b)]) && !heard(*colliders[i], scene);
+    }
+    quietLive = true;
+  }
+
+  // Whether the pair at these positions of this step's index touched after the step before;
+  // `before` holds that step's pairs that were worked out then. A quiet pair of that step was a
+  // candidate exactly when the broad phase would have found it: both bounds finite and
+  // overlapping, different bodies.
+  bool touchedBefore(const PairSet& before, uint64_t key, uint32_t i, uint32_t j) const {
+    if (before.contains(key)) return true;
+    if (!quietBeforeLive) return false;
+    uint32_t a = previousSlot[i], b = previousSlot[j];
+    if (a == kNoSlot || b == kNoSlot || !previousQuiet[a] || !previousQuiet[b]) return false;
+    if (a > b) std::swap(a, b);
+    const Aabb &ba = previousBounds[a], &bb = previousBounds[b];
+    if (previousBody[a] == previousBody[b] || !finite(ba.min) || !finite(ba.max) || !finite(bb.min) ||
+        !finite(bb.max) || !ba.overlaps(bb))
+      return false;
+    return touches(previousShapes[a], previousShapes[b], previousTrigger[a] || previousTrigger[b]);
+  }
+
+  Report reportOf(const Touch& t) const {
+    uint32_t a = t.i, b = t.j;
+    if (indexedSerial[a] > indexedSerial[b]) std::swap(a, b);
+    return {t.key, indexed[a], indexed[b], indexedSerial[a], indexedSerial[b], t.trigger};
+  }
+
+  // Overlaps that began this step, in order of the colliders' serials, into `reports`.
+  void beginnings() {
     touchingNext.reset(candidates.size());
     begun.clear();
     for (size_t k = 0; k < candidates.size(); ++k) {
@@ -370,25 +494,47 @@ struct PhysicsWorld::State {
       // Both shapes as the last step ended them, with the same flags and bodies: the pair was a
       // candidate then too, and the contact test would give what it gave.
       if (carried[i] && carried[j]) {
-        if (touching.contains(key)) touchingNext.insert(key);
+        if (touchedBefore(touching, key, i, j)) touchingNext.insert(key);
         continue;
       }
       bool trigger = indexedTrigger[i] || indexedTrigger[j];
       const std::optional<detail::Contact>& c = contactOf(k);
       if (!c || (trigger && c->depth <= 0)) continue;
       touchingNext.insert(key);
-      if (!touching.contains(key)) begun.push_back({key, i, j, trigger});
+      if (!touchedBefore(touching, key, i, j)) begun.push_back({key, i, j, trigger});
     }
     std::swap(touching, touchingNext);
     std::sort(begun.begin(), begun.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
-    std::vector<Report> out;
-    out.reserve(begun.size());
-    for (const Touch& t : begun) {
-      uint32_t a = t.i, b = t.j;
-      if (indexedSerial[a] > indexedSerial[b]) std::swap(a, b);
-      out.push_back({indexed[a], indexed[b], indexedSerial[a], indexedSerial[b], t.trigger});
+    reports.clear();
+    for (const Touch& t : begun) reports.push_back(reportOf(t));
+  }
+
+  // Works out this step's quiet pairs now: their touching state, and while reports go out, the
+  // reports they begin that come after the one going out, merged in key order. Until then those
+  // reports could reach no component, as nothing in the scene changed.
+  void settleQuiet() {
+    begun.clear();
+    if (quietLive) {
+      quietPairs.clear();
+      broad.overlappingPairs(quietPairs, quietSide, detail::BroadPhase::Among::quiet);
+      for (auto [i, j] : quietPairs) {
+        if (indexedBody[i] == indexedBody[j]) continue;
+        uint64_t key = pairKey(indexedSerial[i], indexedSerial[j]);
+        bool trigger = indexedTrigger[i] || indexedTrigger[j];
+        if (!touches(shapes[i], shapes[j], trigger)) continue;
+        touching.insert(key);
+        if (delivering && !touchedBefore(touchingNext, key, i, j)) begun.push_back({key, i, j, trigger});
+      }
     }
-    return out;
+    quietLive = quietBeforeLive = false;
+    if (begun.empty()) return;
+    const uint64_t after = nextReport > 0 ? reports[nextReport - 1].key : 0;
+    std::sort(begun.begin(), begun.end(), [](const Touch& a, const Touch& b) { return a.key < b.key; });
+    const auto middle = static_cast<std::ptrdiff_t>(reports.size());
+    for (const Touch& t : begun)
+      if (t.key > after) reports.push_back(reportOf(t));
+    std::inplace_merge(reports.begin() + static_cast<std::ptrdiff_t>(nextReport), reports.begin() + middle,
+                       reports.end(), [](const Report& a, const Report& b) { return a.key < b.key; });
   }
 };
 
@@ -471,15 +617,16 @@ void PhysicsWorld::physicsStep() {
   State& s = *state_;
   s.moveBodies(gravity, engine_.time().frameTime);
   s.rebuildIndex(engine_.hierarchyVersion(), true);
+  s.sortOutQuiet(engine_.sceneVersion());
   s.candidates.clear();
-  s.broad.overlappingPairs(s.candidates);
+  s.broad.overlappingPairs(s.candidates, s.quietSide, detail::BroadPhase::Among::heard);
   // Only pairs with a body report or push; colliders of one body never meet each other.
   std::erase_if(s.candidates, [&](const std::pair<uint32_t, uint32_t>& p) {
     int32_t a = s.indexedBody[p.first], b = s.indexedBody[p.second];
     return a == b;
   });
   s.resolve();
-  std::vector<Report> reports = s.beginnings();
+  s.beginnings();
 
   auto live = [](const Ref<Collider>& r, uint32_t serial) -> Collider* {
     Collider* c = r.get();
@@ -506,9 +653,14 @@ void PhysicsWorld::physicsStep() {
     }
     return true;
   };
-  for (const Report& r : reports)
+  s.delivering = true;
+  for (s.nextReport = 0; s.nextReport < s.reports.size();) {
+    const Report r = s.reports[s.nextReport++];  // a copy: settling quiet pairs may add reports
     if (tell(r.first, r.firstSerial, r.second, r.secondSerial, r.trigger))
       tell(r.second, r.secondSerial, r.first, r.firstSerial, r.trigger);
+    if (s.quietLive && (engine_.sceneVersion() != s.quietScene || s.bodyEpoch != s.quietBodies)) s.settleQuiet();
+  }
+  s.delivering = false;
 }
 
 template <class Hit>

@@ -40,6 +40,11 @@ struct PhysicsLink {
   uint64_t shapeBuild = 0;
   uint32_t shapeSlot = 0;
   uint64_t shapePose = 0;
+  // colliders: whether a component on its object or its body's object receives physics reports,
+  // as worked out at this scene version and body epoch
+  unsigned long long heardScene = ~0ull;
+  uint64_t heardBodies = ~uint64_t{0};
+  bool heard = false;
 };
 }  // namespace detail
 

@@ -142,6 +142,28 @@ void BroadPhase::nextStamp() {
   }
 }
 
+void BroadPhase::findSmallCoarse() {
+  if (smallCoarseFound_) return;
+  smallCoarse_.clear();
+  for (uint32_t i : small_) {
+    Range c = coarse_.rangeOf(bounds_[i]);
+    coarseMinX_[i] = c.x0;
+    coarseMinZ_[i] = c.z0;
+    smallCoarse_.push_back(c);
+  }
+  smallCoarseFound_ = true;
+}
+
+const BroadPhase::Grid& BroadPhase::fineGrid() {
+  if (!fineFilled_) {
+    fine_.clear();
+    for (size_t n = 0; n < small_.size(); ++n) fine_.add(small_[n], smallFine_[n]);
+    fine_.finish();
+    fineFilled_ = true;
+  }
+  return fine_;
+}
+
 void BroadPhase::build(const std::vector<Aabb>& bounds) {
   bounds_ = bounds;
   size_t n = bounds.size();
@@ -151,7 +173,7 @@ void BroadPhase::build(const std::vector<Aabb>& bounds) {
   coarseMinX_.resize(n);
   coarseMinZ_.resize(n);
   small_.clear();
-  smallCoarse_.clear();
+  smallFine_.clear();
   large_.clear();
   huge_.clear();
   fine_.clear();
@@ -159,61 +181,95 @@ void BroadPhase::build(const std::vector<Aabb>& bounds) {
   for (uint32_t i = 0; i < n; ++i) {
     const Aabb& b = bounds_[i];
     if (!finite(b)) continue;
-    Range f = fine_.rangeOf(b), c = coarse_.rangeOf(b);
-    fineMinX_[i] = f.x0;
-    fineMinZ_[i] = f.z0;
+    Range f = fine_.rangeOf(b);
+    if (f.cells() <= kMaxFineCells) {
+      fineMinX_[i] = f.x0;
+      fineMinZ_[i] = f.z0;
+      small_.push_back(i);
+      smallFine_.push_back(f);
+      continue;
+    }
+    Range c = coarse_.rangeOf(b);
     coarseMinX_[i] = c.x0;
     coarseMinZ_[i] = c.z0;
-    if (f.cells() <= kMaxFineCells) {
-      small_.push_back(i);
-      smallCoarse_.push_back(c);
-      fine_.add(i, f);
-    } else if (c.cells() <= kMaxCoarseCells) {
+    if (c.cells() <= kMaxCoarseCells) {
       large_.push_back(i);
       coarse_.add(i, c);
     } else {
       huge_.push_back(i);
     }
   }
-  fine_.finish();
+  fineFilled_ = smallCoarseFound_ = false;
   coarse_.finish();
   stamps_.assign(n, 0u);
   stamp_ = 0;
 }
 
-void BroadPhase::overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& out) {
-  auto emit = [&](uint32_t i, uint32_t j) { out.emplace_back(std::min(i, j), std::max(i, j)); };
+template <class Kept>
+void BroadPhase::pairsInSlot(std::vector<std::pair<uint32_t, uint32_t>>& out, const Grid& grid, const Slot& s,
+                             const std::vector<int32_t>& minX, const std::vector<int32_t>& minZ, const char* quiet,
+                             Kept kept) {
   // Two shapes sharing several cells of a grid meet once: in the cell holding the corner where
   // their overlap begins.
-  // Each cell's shapes are copied side by side first, as the pair loop reads them many times.
-  auto pairsWithin = [&](const Grid& grid, const std::vector<int32_t>& minX, const std::vector<int32_t>& minZ) {
-    for (const Slot& s : grid.slots()) {
-      if (s.count < 2) continue;
-      const uint32_t* items = grid.items(s);
-      cell_.clear();
-      for (uint32_t a = 0; a < s.count; ++a) cell_.push_back({bounds_[items[a]], minX[items[a]], minZ[items[a]], items[a]});
-      const int32_t cx = s.cx(), cz = s.cz();
-      // Held in locals: the pair list that grows below could otherwise alias them for the compiler.
-      const CellShape* shapes = cell_.data();
-      const size_t count = cell_.size();
-      for (size_t a = 0; a < count; ++a) {
-        const CellShape& sa = shapes[a];
-        for (size_t b = a + 1; b < count; ++b) {
-          const CellShape& sb = shapes[b];
-          // Every test is made, unlike a chain of && that stops early: most pairs fail one at
-          // random, which jumps cost more than the compares.
-          const bool meets = (std::max(sa.minX, sb.minX) == cx) & (std::max(sa.minZ, sb.minZ) == cz);
-          if (meets & sa.bounds.overlapsAll(sb.bounds)) emit(sa.index, sb.index);
-        }
-      }
+  // The cell's shapes are copied side by side first, as the pair loop reads them many times.
+  if (s.count < 2) return;
+  const uint32_t* items = grid.items(s);
+  cell_.clear();
+  for (uint32_t a = 0; a < s.count; ++a)
+    cell_.push_back({bounds_[items[a]], minX[items[a]], minZ[items[a]], items[a], quiet && quiet[items[a]] != 0});
+  const int32_t cx = s.cx(), cz = s.cz();
+  // Held in locals: the pair list that grows below could otherwise alias them for the compiler.
+  const CellShape* shapes = cell_.data();
+  const size_t count = cell_.size();
+  for (size_t a = 0; a < count; ++a) {
+    const CellShape& sa = shapes[a];
+    for (size_t b = a + 1; b < count; ++b) {
+      const CellShape& sb = shapes[b];
+      // Every test is made, unlike a chain of && that stops early: most pairs fail one at
+      // random, which jumps cost more than the compares.
+      const bool meets = (std::max(sa.minX, sb.minX) == cx) & (std::max(sa.minZ, sb.minZ) == cz);
+      if (meets & sa.bounds.overlapsAll(sb.bounds) & kept(sa.quiet, sb.quiet))
+        out.emplace_back(std::min(sa.index, sb.index), std::max(sa.index, sb.index));
     }
+  }
+}
+
+template <class Kept>
+void BroadPhase::pairsAmong(std::vector<std::pair<uint32_t, uint32_t>>& out, const char* quiet, Among among,
+                            Kept kept) {
+  auto emit = [&](uint32_t i, uint32_t j) { out.emplace_back(std::min(i, j), std::max(i, j)); };
+  auto isQuiet = [&](uint32_t i) { return quiet && quiet[i] != 0; };
+  const bool heardOnly = quiet && among == Among::heard;
+  const bool anyHeardSmall = std::any_of(small_.begin(), small_.end(), [&](uint32_t i) { return !isQuiet(i); });
+  // A heard search visits, in the same order, only the slots where a heard shape lies.
+  auto pairsWithin = [&](const Grid& grid, const std::vector<uint32_t>& members, const std::vector<int32_t>& minX,
+                         const std::vector<int32_t>& minZ) {
+    if (!heardOnly) {
+      for (const Slot& s : grid.slots()) pairsInSlot(out, grid, s, minX, minZ, quiet, kept);
+      return;
+    }
+    heardSlots_.clear();
+    for (uint32_t i : members) {
+      if (isQuiet(i)) continue;
+      Range r = grid.rangeOf(bounds_[i]);
+      for (int32_t cx = r.x0; cx <= r.x1; ++cx)
+        for (int32_t cz = r.z0; cz <= r.z1; ++cz)
+          if (const Slot* s = grid.find(cx, cz)) heardSlots_.push_back(static_cast<size_t>(s - grid.slots().data()));
+    }
+    std::sort(heardSlots_.begin(), heardSlots_.end());
+    heardSlots_.erase(std::unique(heardSlots_.begin(), heardSlots_.end()), heardSlots_.end());
+    for (size_t s : heardSlots_) pairsInSlot(out, grid, grid.slots()[s], minX, minZ, quiet, kept);
   };
-  pairsWithin(fine_, fineMinX_, fineMinZ_);
-  pairsWithin(coarse_, coarseMinX_, coarseMinZ_);
-  // Small shapes find the large ones through the coarse cells they touch.
-  if (!large_.empty())
+  if (!heardOnly || anyHeardSmall) pairsWithin(fineGrid(), small_, fineMinX_, fineMinZ_);
+  pairsWithin(coarse_, large_, coarseMinX_, coarseMinZ_);
+  // Small shapes find the large ones through the coarse cells they touch; a quiet small shape
+  // need not look when every large one is quiet too.
+  const bool anyHeardLarge = std::any_of(large_.begin(), large_.end(), [&](uint32_t l) { return !isQuiet(l); });
+  if (!large_.empty() && (!heardOnly || anyHeardLarge || anyHeardSmall)) {
+    findSmallCoarse();
     for (size_t n = 0; n < small_.size(); ++n) {
       uint32_t s = small_[n];
+      if (heardOnly && !anyHeardLarge && isQuiet(s)) continue;
       const Range& r = smallCoarse_[n];
       for (int32_t cx = r.x0; cx <= r.x1; ++cx)
         for (int32_t cz = r.z0; cz <= r.z1; ++cz) {
@@ -223,18 +279,31 @@ void BroadPhase::overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& ou
           for (uint32_t k = 0; k < slot->count; ++k) {
             uint32_t l = items[k];
             if (std::max(coarseMinX_[s], coarseMinX_[l]) != cx || std::max(coarseMinZ_[s], coarseMinZ_[l]) != cz) continue;
-            if (bounds_[s].overlaps(bounds_[l])) emit(s, l);
+            if (kept(isQuiet(s), isQuiet(l)) && bounds_[s].overlaps(bounds_[l])) emit(s, l);
           }
         }
     }
+  }
   for (size_t hi = 0; hi < huge_.size(); ++hi) {
     uint32_t h = huge_[hi];
     for (const std::vector<uint32_t>* list : {&small_, &large_})
       for (uint32_t o : *list)
-        if (bounds_[h].overlaps(bounds_[o])) emit(h, o);
+        if (kept(isQuiet(h), isQuiet(o)) && bounds_[h].overlaps(bounds_[o])) emit(h, o);
     for (size_t hj = hi + 1; hj < huge_.size(); ++hj)
-      if (bounds_[h].overlaps(bounds_[huge_[hj]])) emit(h, huge_[hj]);
+      if (kept(isQuiet(h), isQuiet(huge_[hj])) && bounds_[h].overlaps(bounds_[huge_[hj]])) emit(h, huge_[hj]);
   }
+}
+
+void BroadPhase::overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& out) {
+  pairsAmong(out, nullptr, Among::heard, [](bool, bool) { return true; });
+}
+
+void BroadPhase::overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& out, const std::vector<char>& quiet,
+                                  Among among) {
+  if (among == Among::heard)
+    pairsAmong(out, quiet.data(), among, [](bool a, bool b) { return !(a && b); });
+  else
+    pairsAmong(out, quiet.data(), among, [](bool a, bool b) { return a && b; });
 }
 
 }  // namespace platform::detail

@@ -32,6 +32,11 @@ class BroadPhase {
 
   // Every pair (i, j), i < j, whose bounds overlap, each once, in a deterministic order.
   void overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& out);
+  // Only some of those pairs, by a flag per shape (one per bound built): `heard`, the pairs with
+  // at least one side not quiet, in the order the whole search gives them; `quiet`, the pairs
+  // whose sides are both quiet. A search for the heard pairs visits only the cells that hold one.
+  enum class Among { heard, quiet };
+  void overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& out, const std::vector<char>& quiet, Among among);
 
   // Calls visit(i) once for every indexed shape whose bounds the ray may reach; dir is unit and
   // maxDistance may be infinite. A visitor returning bool stops the walk by returning false.
@@ -82,6 +87,7 @@ class BroadPhase {
   };
 
   void nextStamp();
+  const Grid& fineGrid();
   bool firstVisit(uint32_t i) {
     if (stamps_[i] == stamp_) return false;
     stamps_[i] = stamp_;
@@ -92,7 +98,12 @@ class BroadPhase {
   std::vector<int32_t> fineMinX_, fineMinZ_, coarseMinX_, coarseMinZ_;  // cell of each lower corner
   Grid fine_{kFineCell}, coarse_{kCoarseCell};
   std::vector<uint32_t> small_, large_, huge_;
-  std::vector<Range> smallCoarse_;  // the coarse cells of each small shape, by position in small_
+  std::vector<Range> smallCoarse_, smallFine_;  // the cells of each small shape, by position in small_
+  // The fine grid, and the coarse cells of small shapes, are worked out at their first use after
+  // a build: a step whose rays all end in the coarse grid and whose pair search meets no large
+  // or heard small shape needs neither.
+  bool fineFilled_ = false, smallCoarseFound_ = false;
+  void findSmallCoarse();
   std::vector<uint32_t> stamps_;
   uint32_t stamp_ = 0;
   std::vector<const Slot*> rayCells_;  // scratch of alongRay
@@ -100,8 +111,16 @@ class BroadPhase {
     Aabb bounds;
     int32_t minX, minZ;  // lower corner cell in the grid at hand
     uint32_t index;
+    bool quiet;
   };
   std::vector<CellShape> cell_;  // scratch of overlappingPairs
+  std::vector<size_t> heardSlots_;  // scratch of overlappingPairs: the slots a heard search visits
+  // kept(a, b): whether a search keeps a pair whose sides are quiet as given.
+  template <class Kept>
+  void pairsAmong(std::vector<std::pair<uint32_t, uint32_t>>& out, const char* quiet, Among among, Kept kept);
+  template <class Kept>
+  void pairsInSlot(std::vector<std::pair<uint32_t, uint32_t>>& out, const Grid& grid, const Slot& s,
+                   const std::vector<int32_t>& minX, const std::vector<int32_t>& minZ, const char* quiet, Kept kept);
 };
 
 template <class Visit>
@@ -118,15 +137,19 @@ void BroadPhase::alongRay(const Vector3& origin, const Vector3& dir, float maxDi
   for (uint32_t h : huge_)
     if (rayTouchesAabb(bounds_[h], origin, dir, maxDistance) && !call(h)) return;
   nextStamp();
-  for (const Grid* grid : {&coarse_, &fine_}) {
-    grid->cellsAlong(origin, dir, maxDistance, rayCells_);
+  // False once the visitor asked to stop.
+  auto along = [&](const Grid& grid) {
+    grid.cellsAlong(origin, dir, maxDistance, rayCells_);
     for (const Slot* s : rayCells_) {
-      const uint32_t* items = grid->items(*s);
+      const uint32_t* items = grid.items(*s);
       for (uint32_t k = 0; k < s->count; ++k)
         if (firstVisit(items[k]) && rayTouchesAabb(bounds_[items[k]], origin, dir, maxDistance) && !call(items[k]))
-          return;
+          return false;
     }
-  }
+    return true;
+  };
+  // A ground ray that meets the floor in the coarse grid never needs the fine one.
+  if (along(coarse_)) along(fineGrid());
 }
 
 }  // namespace platform::detail

@@ -445,6 +445,95 @@ TEST_F(PhysicsTest, ReportsComeInTheOrderTheCollidersStarted) {
   EXPECT_EQ(gateHeard, (Log{"Gate<-S3", "Gate<-S1", "Gate<-S2"}));
 }
 
+// A pair that nobody hears (no movable body, no receiver on either side) has its contact test
+// put off. A receiver that comes later, between frames or from another pair's report in the
+// same frame, hears exactly what it would have heard had it been there all along.
+TEST_F(PhysicsTest, ReceiversComingLaterHearWhatTheyWouldHaveHeardAllAlong) {
+  enum class Arrival { betweenFrames, afterARayRebuilt, fromAnEarlierReport, fromAnEarlierReportThatRebuilds,
+                       asABodyFromAnEarlierReport, fromALaterReport };
+  struct Case {
+    Arrival arrival;
+    bool touchingBefore;
+    Log want;  // in the frame the receiver comes
+  } cases[] = {
+      {Arrival::betweenFrames, false, {"A*B"}},
+      {Arrival::betweenFrames, true, {}},
+      {Arrival::afterARayRebuilt, false, {"A*B"}},
+      {Arrival::afterARayRebuilt, true, {}},
+      {Arrival::fromAnEarlierReport, false, {"Bell<-Ringer", "A*B"}},
+      {Arrival::fromAnEarlierReport, true, {"Bell<-Ringer"}},
+      {Arrival::fromAnEarlierReportThatRebuilds, false, {"Bell<-Ringer", "A*B"}},
+      {Arrival::fromAnEarlierReportThatRebuilds, true, {"Bell<-Ringer"}},
+      {Arrival::asABodyFromAnEarlierReport, false, {"Bell<-Ringer", "Holder*B"}},
+      {Arrival::asABodyFromAnEarlierReport, true, {"Bell<-Ringer"}},
+      // A-B's report went out before A had a receiver.
+      {Arrival::fromALaterReport, false, {"Bell<-Ringer"}},
+      {Arrival::fromALaterReport, true, {"Bell<-Ringer"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "arrival " << int(c.arrival) << ", touching before " << c.touchingBefore);
+    g_events.clear();
+    std::vector<GameObject*> made;
+    auto quiet = [&](const char* name, Vector3 pos, bool body) -> GameObject& {
+      GameObject& go = engine.createObject(name);
+      go.transform().setPosition(pos);
+      go.addComponent<Collider>().shape = ColliderShape::sphere;
+      if (body) go.addComponent<RigidBody>().isKinematic = true;
+      made.push_back(&go);
+      return go;
+    };
+    auto bell = [&] {
+      made.push_back(&triggerBox("Bell", {0, 0, 20}));
+      quiet("Ringer", {0, 0, 30}, true);
+    };
+    // The bell starts first when its report is to come first.
+    if (c.arrival != Arrival::fromALaterReport) bell();
+    GameObject& a = quiet("A", {0, 0, 0}, false);
+    GameObject& b = quiet("B", {c.touchingBefore ? 0.5f : 5.0f, 0, 0}, true);
+    if (c.arrival == Arrival::fromALaterReport) bell();
+    GameObject& holder = engine.createObject("Holder");
+    holder.addComponent<Contacts>();
+    holder.addComponent<RigidBody>().isKinematic = true;
+    holder.transform().setPosition({0, 0, -30});
+    made.push_back(&holder);
+    // Enough colliders started at once that the next ray query indexes them first.
+    auto crowdAndRay = [&] {
+      for (int i = 0; i < 70; ++i) quiet("Crowd", {100.0f + 2.0f * static_cast<float>(i), 0, 0}, false);
+      world().raycastAll({0, 5, 0}, {0, -1, 0}, 10);
+    };
+    frames(3);
+    ASSERT_TRUE(g_events.empty());
+
+    auto arrive = [&, c] {
+      if (c.arrival == Arrival::fromAnEarlierReportThatRebuilds) crowdAndRay();
+      if (c.arrival == Arrival::asABodyFromAnEarlierReport) a.transform().setParent(&holder.transform(), true);
+      else a.addComponent<Contacts>();
+    };
+    if (c.arrival == Arrival::betweenFrames || c.arrival == Arrival::afterARayRebuilt) {
+      if (c.arrival == Arrival::afterARayRebuilt) crowdAndRay();
+      arrive();
+    } else {
+      engine.findIncludingInactive("Bell")->getComponent<Contacts>()->react = [arrive](Collider&) { arrive(); };
+      engine.findIncludingInactive("Ringer")->transform().setPosition({0, 0, 20});
+    }
+    b.transform().setPosition({0.5f, 0, 0});
+    frames();
+    EXPECT_EQ(g_events, c.want);
+
+    // From now on the receiver hears the pair's beginnings as anyone would.
+    g_events.clear();
+    frames();
+    b.transform().setPosition({5, 0, 0});
+    frames();
+    b.transform().setPosition({0.5f, 0, 0});
+    frames();
+    EXPECT_EQ(g_events, (Log{c.arrival == Arrival::asABodyFromAnEarlierReport ? "Holder*B" : "A*B"}));
+    for (GameObject* go : made)
+      if (!go->transform().parent()) engine.destroy(*go);
+    frames();
+  }
+}
+
 TEST(PhysicsShapes, ContactsBetweenShapeKinds) {
   using namespace platform::detail;
   struct Case {
@@ -525,6 +614,27 @@ TEST(PhysicsBroadPhase, FindsExactlyTheOverlappingPairsOfSmallAndLargeShapes) {
   for (uint32_t i = 0; i < bounds.size(); ++i)
     for (uint32_t j = i + 1; j < bounds.size(); ++j)
       if (i != 13 && j != 13 && bounds[i].overlaps(bounds[j])) want.emplace_back(i, j);
+  // Searches among some of the shapes: heard pairs (a side not quiet) come in the order of the
+  // whole search, quiet pairs (both sides quiet) are the rest. Every shape quiet but a few, about
+  // half, or none.
+  for (int heardOneIn : {40, 2, 1}) {
+    SCOPED_TRACE(heardOneIn);
+    std::vector<char> quiet(bounds.size());
+    for (size_t i = 0; i < quiet.size(); ++i) quiet[i] = random.range(0, heardOneIn) != 0;
+    std::vector<std::pair<uint32_t, uint32_t>> heard, quietPairs, wantHeard, wantQuiet;
+    broad.overlappingPairs(heard, quiet, BroadPhase::Among::heard);
+    broad.overlappingPairs(quietPairs, quiet, BroadPhase::Among::quiet);
+    for (auto [i, j] : got) (quiet[i] && quiet[j] ? wantQuiet : wantHeard).emplace_back(i, j);
+    EXPECT_EQ(heard, wantHeard);
+    std::sort(quietPairs.begin(), quietPairs.end());
+    std::sort(wantQuiet.begin(), wantQuiet.end());
+    EXPECT_EQ(quietPairs, wantQuiet);
+    EXPECT_FALSE(wantHeard.empty());
+    if (heardOneIn > 1) {
+      EXPECT_FALSE(wantQuiet.empty());
+    }
+  }
+
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, want);
 
