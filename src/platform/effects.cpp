@@ -104,7 +104,9 @@ void ParticleEffect::emit(int count) {
 }
 
 void ParticleEffect::add(int count) {
-  if (count > 0) emitted_ += std::min(count, kMaxEmitPerCall);
+  if (count <= 0) return;
+  emitted_ += std::min(count, kMaxEmitPerCall);
+  emissions_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void ParticleEffect::cueSound() {

@@ -2,6 +2,8 @@
 // window app draws and sounds them.
 #pragma once
 
+#include <atomic>
+
 #include <string>
 #include <vector>
 
@@ -55,6 +57,9 @@ class ParticleEffect : public Component {
   bool isPlaying() const { return playing_; }
   int playCount() const { return playCount_; }
   long long emittedCount() const { return emitted_; }
+  // Grows whenever any effect anywhere emits: whoever watches every effect's count can skip a
+  // frame in which it did not grow.
+  static unsigned long long emissionsEverywhere() { return emissions_.load(std::memory_order_relaxed); }
 
  protected:
   void onActivate() override;
@@ -72,6 +77,7 @@ class ParticleEffect : public Component {
   float rateCarry_ = 0;    // fraction of a particle owed by the trail rate
   int playCount_ = 0;
   long long emitted_ = 0;
+  static inline std::atomic<unsigned long long> emissions_{0};
 };
 
 // Built-in sound clips by name ("hit", "death", "gate", "coin", "equip", "wallHit", "wallBreak",

@@ -52,20 +52,29 @@ size_t BroadPhase::Grid::findSlot(uint64_t key) const {
 void BroadPhase::Grid::finish() {
   size_t capacity = 16;
   while (capacity < entries_.size() * 2) capacity *= 2;
-  slots_.assign(capacity, Slot{});
+  // A table of the same size is emptied where the last build filled it: the same as a new one.
+  if (capacity == slots_.size()) {
+    for (uint32_t s : filled_) slots_[s].count = 0;
+  } else {
+    slots_.assign(capacity, Slot{});
+  }
+  filled_.clear();
   for (Entry& e : entries_) {
     size_t s = findSlot(e.key);
     Slot& slot = slots_[s];
-    if (slot.count == 0) slot.key = e.key;
+    if (slot.count == 0) {
+      slot.key = e.key;
+      filled_.push_back(static_cast<uint32_t>(s));
+    }
     ++slot.count;
     e.slot = static_cast<uint32_t>(s);
   }
   // Each slot's start first marks the end of its items; filling from the back moves it to the
   // start and keeps the items in entry order.
   uint32_t running = 0;
-  for (Slot& s : slots_) {
-    running += s.count;
-    s.start = running;
+  for (uint32_t s : filled_) {
+    running += slots_[s].count;
+    slots_[s].start = running;
   }
   items_.resize(entries_.size());
   for (auto e = entries_.rbegin(); e != entries_.rend(); ++e) items_[--slots_[e->slot].start] = e->index;

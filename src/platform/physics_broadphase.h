@@ -82,6 +82,7 @@ class BroadPhase {
     float perCell_;  // 1 / cellSize_, exact for the power-of-two sizes
     std::vector<Entry> entries_;
     std::vector<Slot> slots_;
+    std::vector<uint32_t> filled_;  // the slots in use, in the order the build filled them
     std::vector<uint32_t> items_;
     Range used_{0, -1, 0, -1};
   };

@@ -34,6 +34,9 @@ class SceneIndex {
     return entries_;
   }
 
+  // The entries as the last of() left them.
+  const std::vector<Entry>& kept() const { return entries_; }
+
   // Grows each time the entries are worked out again: a caller keeping more that it derived from
   // the same objects knows when to derive it again.
   unsigned long long rebuilds() const { return rebuilds_; }
@@ -82,6 +85,14 @@ void keepIfItHas(GameObject& go, std::vector<GameObject*>& out) {
       out.push_back(&go);
       return;
     }
+}
+
+// A pick for SceneIndex<T*, T>: every component of type T, those marked for destruction too
+// (the index is worked out again once they are gone).
+template <class T>
+void keepEach(GameObject& go, std::vector<T*>& out) {
+  for (const auto& c : go.components())
+    if (T* t = componentAs<T>(c.get())) out.push_back(t);
 }
 
 }  // namespace platform

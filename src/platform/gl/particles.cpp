@@ -7,17 +7,15 @@ namespace platform::gl {
 
 namespace {
 constexpr float kShakeDecay = 9.0f;  // a shake halves in under a tenth of a second
-uint64_t key(const Object& o) {
-  const ObjectId id = o.objectId();
-  return (static_cast<uint64_t>(id.generation) << 32) | id.index;
-}
 }  // namespace
 
 void ParticleField::watch(const ParticleEffect& effect) {
   // Watched every frame from the level's start, so an effect met for the first time is new and
   // all it counts was emitted this frame.
-  Seen& s = seen_[key(effect)];
-  s.watched = true;
+  const ObjectId id = effect.objectId();
+  if (id.index >= seen_.size()) seen_.resize(id.index + 1);
+  Seen& s = seen_[id.index];
+  if (s.generation != id.generation) s = Seen{id.generation, 0};
   const long long due = effect.emittedCount() - s.emitted;
   s.emitted = effect.emittedCount();
   if (due <= 0) return;
@@ -86,10 +84,6 @@ void ParticleField::step(float dt) {
   particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
                                   [](const Particle& p) { return p.age >= p.life || p.size <= 0.001f; }),
                    particles_.end());
-  for (auto it = seen_.begin(); it != seen_.end();) {
-    if (!it->second.watched) it = seen_.erase(it);
-    else (it++)->second.watched = false;
-  }
 }
 
 Mat4 ParticleField::pose(const Particle& p) {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <random>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/assets.h"
@@ -25,11 +24,11 @@ class ParticleField {
   static constexpr size_t kMaxParticles = 6000;
   static constexpr int kMaxSpawnPerFrame = 400;
 
-  // Spawns what `effect` emitted since it was last seen; call once per frame for every effect of
-  // the scene, inactive ones included (a dying soldier's burst starts as it leaves play).
+  // Spawns what `effect` emitted since it was last seen, all it counts when seen for the first
+  // time; call it for every effect of the scene, inactive ones included (a dying soldier's burst
+  // starts as it leaves play), at least in every frame in which one emitted or joined.
   void watch(const ParticleEffect& effect);
-  // Moves and ages everything by dt seconds, dropping the dead; forgets effects not watched
-  // since the previous step.
+  // Moves and ages everything by dt seconds, dropping the dead.
   void step(float dt);
   const std::vector<Particle>& particles() const { return particles_; }
   // How far the view shakes now (units): the strongest shake an effect asked for, dying away.
@@ -40,12 +39,15 @@ class ParticleField {
  private:
   void spawn(const ParticleEffect& effect, const Vector3& at);
   float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
+  // What an effect had emitted when last watched, kept in its object slot (a hash map looked up
+  // per effect per frame cost more than the rest of the watch); a slot's entry stands for the
+  // effect of its generation, so one that takes the slot of a destroyed one starts afresh.
   struct Seen {
+    uint32_t generation = 0;  // no live object has generation 0
     long long emitted = 0;
-    bool watched = false;
   };
   std::vector<Particle> particles_;
-  std::unordered_map<uint64_t, Seen> seen_;
+  std::vector<Seen> seen_;
   std::minstd_rand rng_{12345};
   float shake_ = 0;
 };

@@ -42,19 +42,6 @@ void add(DrawList& out, int model, const Mat4& m, const Color& c) {
   if (model >= 0) out.byModel[static_cast<size_t>(model)].push_back(DrawList::instance(m, c));
 }
 
-// A level may give the soldier weapon objects of its own (kept on a bone by WeaponBone); then the
-// renderer does not add the held weapon a second time.
-bool showsOwnWeapon(const GameObject& soldier, const char* model) {
-  for (const Transform* child : soldier.transform().children()) {
-    const GameObject& go = child->gameObject();
-    if (!go.activeInHierarchy()) continue;
-    for (const auto& c : go.components())
-      if (const auto* mr = componentAs<MeshRenderer>(c.get()); mr && mr->isActiveAndEnabled() && mr->mesh == model)
-        return true;
-  }
-  return false;
-}
-
 // A stretched track segment repeats instead of stretching, so a long stretch of track keeps its
 // dashes and curbs at their own length. `length` is the object's world scale along z.
 void trackOrModel(const Mat4& pose, float length, int model, const Color& c, DrawList& out) {
@@ -124,7 +111,7 @@ void SceneDrawer::soldiers(DrawList& out) {
   std::vector<Vector3>& shift = soldierShift_;
   at.resize(n);
   shift.assign(n, Vector3{});
-  for (size_t i = 0; i < n; ++i) at[i] = soldiers_[i]->transform().position() + soldiers_[i]->drawnOffset;
+  for (size_t i = 0; i < n; ++i) at[i] = soldiers_[i].renderer->transform().position() + soldiers_[i].renderer->drawnOffset;
   // A grid of kSoldierRoom cells as (cell, soldier) pairs sorted by cell, so that a cell's
   // soldiers are next to each other in the order they were found.
   auto cell = [](float v) { return static_cast<int64_t>(std::floor(v / kSoldierRoom)); };
@@ -152,7 +139,7 @@ void SceneDrawer::soldiers(DrawList& out) {
       }
     if (shift[i].magnitude() > kMaxSoldierShift) shift[i] = shift[i].normalized() * kMaxSoldierShift;
   }
-  for (size_t i = 0; i < n; ++i) soldier(*soldiers_[i], shift[i], out);
+  for (size_t i = 0; i < n; ++i) soldier(soldiers_[i], shift[i], out);
 }
 
 void SceneDrawer::passedPanels(DrawList& out) {
@@ -160,8 +147,8 @@ void SceneDrawer::passedPanels(DrawList& out) {
   // material's see-through while one is within kPassNear: the army shows as it runs through a gate.
   for (const PassedPanel& panel : passed_) {
     float nearest = kPassFadeFrom;
-    for (const SkinnedMeshRenderer* s : soldiers_)
-      nearest = std::min(nearest, distanceToBox(*panel.transform, s->transform().position()));
+    for (const DrawnSoldier& s : soldiers_)
+      nearest = std::min(nearest, distanceToBox(*panel.transform, s.renderer->transform().position()));
     const float solid = std::clamp((nearest - kPassNear) / (kPassFadeFrom - kPassNear), 0.0f, 1.0f);
     Color c = panel.color;
     c.a += (1.0f - c.a) * solid;
@@ -169,7 +156,21 @@ void SceneDrawer::passedPanels(DrawList& out) {
   }
 }
 
-void SceneDrawer::soldier(const SkinnedMeshRenderer& r, const Vector3& shift, DrawList& out) {
+bool SceneDrawer::showsOwnWeapon(const DrawnSoldier& soldier, const char* model) const {
+  // Its children's renderers are among the drawables of its subtree, right after its own.
+  const std::vector<Drawable>& all = drawables_.kept();
+  const GameObject& self = soldier.renderer->gameObject();
+  for (uint32_t j = soldier.entry + 1; j < subtreeEnds_[soldier.entry]; ++j) {
+    const Drawable& d = all[j];
+    if (d.role == DrawRole::mesh && d.object->transform().parent() == &self.transform() &&
+        d.component->isActiveAndEnabled() && static_cast<const MeshRenderer*>(d.component)->mesh == model)
+      return true;
+  }
+  return false;
+}
+
+void SceneDrawer::soldier(const DrawnSoldier& drawn, const Vector3& shift, DrawList& out) {
+  const SkinnedMeshRenderer& r = *drawn.renderer;
   const Transform& t = r.transform();
   const Vector3 p = t.position() + r.drawnOffset + shift;
   const Vector3 s = t.lossyScale();
@@ -185,7 +186,7 @@ void SceneDrawer::soldier(const SkinnedMeshRenderer& r, const Vector3& shift, Dr
   Motion motion = Motion::run;
   float phase = 0;
   HeldWeapon weapon = HeldWeapon::none;
-  if (const Animator* anim = r.getComponent<Animator>(); anim && anim->controller) {
+  if (const Animator* anim = drawn.animator; anim && anim->controller) {
     motion = motionOfClip(anim->currentClip());
     phase = anim->clipPhase();
     if (anim->overrides) weapon = weaponFromOverride(anim->overrides->name);
@@ -199,7 +200,7 @@ void SceneDrawer::soldier(const SkinnedMeshRenderer& r, const Vector3& shift, Dr
   add(out, m.arm, root * pose.armRight, tint);
   add(out, m.leg, root * pose.legLeft, tint);
   add(out, m.leg, root * pose.legRight, tint);
-  if (const char* model = weaponModel(weapon); model && !showsOwnWeapon(r.gameObject(), model))
+  if (const char* model = weaponModel(weapon); model && !showsOwnWeapon(drawn, model))
     add(out, m.weapons[static_cast<int>(weapon)],
         root * pose.weapon * Mat4::trs({}, Quaternion::identity(), {kWeaponScale, kWeaponScale, kWeaponScale}), Color{});
 }
@@ -238,55 +239,134 @@ void SceneDrawer::worldInterface(GameObject& go, float width, float height, Draw
 }
 
 void SceneDrawer::watchEffects(Engine& engine) {
-  // Inactive effects are watched too (a dying soldier's burst starts as it leaves play), but the
-  // inactive part of the scene (mostly pooled soldiers) is large: the objects with effects are
-  // kept until the scene's make-up changes.
-  for (GameObject* go : effectObjects_.of(engine)) {
-    if (!go->activeInHierarchy()) {
-      for (ParticleEffect* fx : go->getComponents<ParticleEffect>()) particles_.watch(*fx);
-      continue;
-    }
-    for (const auto& c : go->components())
-      if (auto* fx = componentAs<ParticleEffect>(c.get())) particles_.watch(*fx);
-  }
+  // Inactive effects are watched too (a dying soldier's burst starts as it leaves play); the
+  // effects are kept until the scene's make-up changes, and looked at only when one may have
+  // emitted: when one emitted anywhere, or the kept ones changed.
+  const std::vector<ParticleEffect*>& effects = effects_.of(engine);
+  const unsigned long long emissions = ParticleEffect::emissionsEverywhere();
+  if (effects_.rebuilds() == effectsWatchedAt_.rebuild && emissions == effectsWatchedAt_.emissions) return;
+  effectsWatchedAt_ = {effects_.rebuilds(), emissions};
+  for (ParticleEffect* fx : effects) particles_.watch(*fx);
 }
 
-void SceneDrawer::walk(GameObject& go, bool inCanvas, float width, float height, DrawList& out) {
-  // Kept verdicts (componentAs) rather than a cast per component: this walks every active
-  // object of the scene every frame, and finds the light, the canvases and the joysticks on the way.
-  if (!go.activeInHierarchy()) return;
+bool SceneDrawer::within(const GameObject& object, const GameObject& ancestor) {
+  for (const Transform* t = &object.transform(); t; t = t->parent())
+    if (&t->gameObject() == &ancestor) return true;
+  return false;
+}
+
+SceneDrawer::DrawRole SceneDrawer::drawRole(Component* c) {
+  static DrawRole roles[kMaxComponentTypes] = {};
+  DrawRole& role = roles[c->typeSerial()];
+  if (role == DrawRole::unknown) {
+    role = componentAs<Canvas>(c)                              ? DrawRole::canvas
+           : componentAs<Joystick>(c)                          ? DrawRole::joystick
+           : componentAs<Light>(c)                             ? DrawRole::light
+           : componentAs<UIText>(c) || componentAs<UIImage>(c) ? DrawRole::uiElement
+           : componentAs<MeshRenderer>(c)                      ? DrawRole::mesh
+           : componentAs<SkinnedMeshRenderer>(c)               ? DrawRole::skinned
+           : componentAs<TextLabel>(c)                         ? DrawRole::label
+                                                               : DrawRole::none;
+  }
+  return role;
+}
+
+void SceneDrawer::pickDrawables(GameObject& go, std::vector<Drawable>& out) {
+  bool inCanvas = false;
+  for (const Transform* t = &go.transform(); t && !inCanvas; t = t->parent())
+    for (const auto& c : t->gameObject().components())
+      if (drawRole(c.get()) == DrawRole::canvas) inCanvas = true;
   bool ui = false;
   for (const auto& c : go.components()) {
-    Component* component = c.get();
-    if (auto* canvas = componentAs<Canvas>(component)) {
-      canvases_.push_back(canvas);
-      inCanvas = true;
-    } else if (auto* stick = componentAs<Joystick>(component)) {
-      joysticks_.push_back(stick);
-    } else if (auto* light = componentAs<Light>(component); light && !light_) {
-      light_ = light;
-    } else if (componentAs<UIText>(component) || componentAs<UIImage>(component)) {
-      ui = true;
+    const DrawRole role = drawRole(c.get());
+    if (role == DrawRole::uiElement) ui = true;
+    if (role == DrawRole::none || role == DrawRole::uiElement) continue;
+    Drawable d{&go, c.get(), role};
+    if (role == DrawRole::skinned) d.animator = go.getComponent<Animator>();
+    out.push_back(d);
+  }
+  // The object's interface elements stand in the world after what its components draw.
+  if (ui && !inCanvas) out.push_back({&go, nullptr, DrawRole::uiElement});
+}
+
+const std::vector<SceneDrawer::Drawable>& SceneDrawer::drawables(Engine& engine) {
+  const std::vector<Drawable>& all = drawables_.of(engine);
+  if (drawables_.rebuilds() != drawablesSpanned_) {
+    // From the back, so that each entry can leap over the subtrees of the entries inside its own.
+    subtreeEnds_.resize(all.size());
+    for (size_t i = all.size(); i-- > 0;) {
+      size_t j = i + 1;
+      while (j < all.size() && within(*all[j].object, *all[i].object)) j = subtreeEnds_[j];
+      subtreeEnds_[i] = static_cast<uint32_t>(j);
     }
-    if (!component->isActiveAndEnabled()) continue;
-    if (auto* mr = componentAs<MeshRenderer>(component)) {
-      int i = modelIndex(mr->mesh);
-      if (i < 0) i = models().box;  // the loader refuses unknown names; code may still set one
-      const Color color = materialColor(mr->material, i);
-      const Mat4 pose = rendererPose(*mr, go.transform());
-      if (mr->seeThroughWhilePassed && color.a < 0.999f)
-        passed_.push_back({&go.transform(), pose, i, color});  // needs the soldiers, all found after the walk
-      else
-        trackOrModel(pose, go.transform().lossyScale().z, i, color, out);
-    } else if (auto* sr = componentAs<SkinnedMeshRenderer>(component)) {
-      soldiers_.push_back(sr);
-    } else if (auto* label = componentAs<TextLabel>(component)) {
-      collectLabel(*label, label->text, label->size * go.transform().lossyScale().y, label->color, true, out, width,
-                   height);
+    drawablesSpanned_ = drawables_.rebuilds();
+  }
+  return all;
+}
+
+void SceneDrawer::drawScene(Engine& engine, float width, float height, DrawList& out) {
+  // Every drawable component of the scene in scene order, from a list kept until the scene's
+  // make-up changes: a walk of every object and component each frame cost the most of the build,
+  // in cache misses, with the GL driver's work between two builds. An inactive object's entry
+  // leaps over its subtree.
+  const std::vector<Drawable>& all = drawables(engine);
+  // First only which entries show, in a loop small enough for the processor to have many of its
+  // cache misses in flight at once; then what they draw.
+  shown_.clear();
+  for (size_t i = 0; i < all.size();) {
+    const Drawable& d = all[i];
+    if (!d.object->activeInHierarchy()) {
+      i = subtreeEnds_[i];
+      continue;
+    }
+    const bool needsEnabled = d.role == DrawRole::mesh || d.role == DrawRole::skinned || d.role == DrawRole::label;
+    if (!needsEnabled || d.component->isActiveAndEnabled()) shown_.push_back(static_cast<uint32_t>(i));
+    ++i;
+  }
+  for (const uint32_t i : shown_) {
+    const Drawable& d = all[i];
+    GameObject& go = *d.object;
+    Component* component = d.component;
+    switch (d.role) {
+      case DrawRole::canvas:
+        canvases_.push_back(static_cast<Canvas*>(component));
+        break;
+      case DrawRole::joystick:
+        joysticks_.push_back(static_cast<Joystick*>(component));
+        break;
+      case DrawRole::light:
+        if (!light_) light_ = static_cast<Light*>(component);
+        break;
+      case DrawRole::uiElement:
+        worldInterface(go, width, height, out);
+        break;
+      case DrawRole::mesh: {
+        auto* mr = static_cast<MeshRenderer*>(component);
+        int model = modelIndex(mr->mesh);
+        if (model < 0) model = models().box;  // the loader refuses unknown names; code may still set one
+        const Color color = materialColor(mr->material, model);
+        const Mat4 pose = rendererPose(*mr, go.transform());
+        if (mr->seeThroughWhilePassed && color.a < 0.999f)
+          passed_.push_back({&go.transform(), pose, model, color});  // needs the soldiers, all found after the walk
+        else
+          trackOrModel(pose, go.transform().lossyScale().z, model, color, out);
+        break;
+      }
+      case DrawRole::skinned:
+        soldiers_.push_back({static_cast<SkinnedMeshRenderer*>(component), d.animator, i});
+        break;
+      case DrawRole::label:
+      {
+        auto* label = static_cast<TextLabel*>(component);
+        collectLabel(*label, label->text, label->size * go.transform().lossyScale().y, label->color, true, out, width,
+                     height);
+        break;
+      }
+      case DrawRole::unknown:
+      case DrawRole::none:
+        break;
     }
   }
-  if (ui && !inCanvas) worldInterface(go, width, height, out);
-  for (Transform* child : go.transform().children()) walk(child->gameObject(), inCanvas, width, height, out);
 }
 
 void SceneDrawer::build(Engine& engine, float width, float height, float dt, DrawList& out) {
@@ -301,7 +381,7 @@ void SceneDrawer::build(Engine& engine, float width, float height, float dt, Dra
   dt_ = dt;
   camera(height > 0 ? width / height : 1.0f, out);
   watchEffects(engine);
-  for (GameObject* root : engine.roots()) walk(*root, false, width, height, out);
+  drawScene(engine, width, height, out);
   if (light_) {
     out.view.lightDirection = light_->transform().forward();
     const Color& c = light_->color;

@@ -18,7 +18,12 @@
 namespace platform {
 class Canvas;
 class Joystick;
+class Animator;
 class Light;
+class TextLabel;
+class UIImage;
+class UIText;
+class MeshRenderer;
 class SkinnedMeshRenderer;
 }
 
@@ -57,9 +62,32 @@ class SceneDrawer {
   void camera(float aspect, DrawList& out);
   // Tells the particles what every effect of the scene emitted since the last build.
   void watchEffects(Engine& engine);
-  // Adds what the object and its subtree show; `inCanvas`: under a canvas (the screen's interface).
-  void walk(GameObject& go, bool inCanvas, float width, float height, DrawList& out);
-  void soldier(const SkinnedMeshRenderer& r, const Vector3& shift, DrawList& out);
+  // What the drawer does with a component, worked out once per concrete type.
+  enum class DrawRole : uint8_t { unknown, none, canvas, joystick, light, uiElement, mesh, skinned, label };
+  static DrawRole drawRole(Component* c);
+  // A component that draws or that the drawer looks for (a uiElement entry, with no component,
+  // stands for the object's interface elements placed in the world), in scene order.
+  struct Drawable {
+    GameObject* object;
+    Component* component;
+    DrawRole role;
+    const Animator* animator = nullptr;  // a skinned renderer's: its pose
+  };
+  static void pickDrawables(GameObject& go, std::vector<Drawable>& out);
+  static bool within(const GameObject& object, const GameObject& ancestor);
+  // The kept drawables, with subtreeEnds_ worked out for them.
+  const std::vector<Drawable>& drawables(Engine& engine);
+  // Adds what the active part of the scene shows, and finds its canvases, joysticks and light.
+  void drawScene(Engine& engine, float width, float height, DrawList& out);
+  struct DrawnSoldier {
+    const SkinnedMeshRenderer* renderer;
+    const Animator* animator;
+    uint32_t entry;  // its renderer's among the drawables
+  };
+  // A level may give the soldier weapon objects of its own (kept on a bone by WeaponBone); then
+  // the drawer does not add the held weapon a second time.
+  bool showsOwnWeapon(const DrawnSoldier& soldier, const char* model) const;
+  void soldier(const DrawnSoldier& drawn, const Vector3& shift, DrawList& out);
   void soldiers(DrawList& out);
   void passedPanels(DrawList& out);
   void worldInterface(GameObject& go, float width, float height, DrawList& out);
@@ -77,11 +105,20 @@ class SceneDrawer {
 
   const font::Font& font_;
   ParticleField particles_;
-  SceneIndex<GameObject*, ParticleEffect> effectObjects_{keepIfItHas<ParticleEffect>};  // the objects with particle effects
+  SceneIndex<ParticleEffect*, ParticleEffect> effects_{keepEach<ParticleEffect>};  // every particle effect of the scene
+  struct {
+    unsigned long long rebuild = 0, emissions = 0;
+  } effectsWatchedAt_;  // what the effects were last watched at
   Vector3 camRight_{1, 0, 0}, camUp_{0, 1, 0};
   double clock_ = 0;
   float dt_ = 0;
-  std::vector<const SkinnedMeshRenderer*> soldiers_;  // this build's, drawn after the walk
+  SceneIndex<Drawable, Canvas, Joystick, Light, UIText, UIImage, MeshRenderer, SkinnedMeshRenderer, TextLabel,
+             Animator>
+      drawables_{pickDrawables};
+  std::vector<uint32_t> subtreeEnds_;        // per drawable: the first entry past its object's subtree
+  unsigned long long drawablesSpanned_ = 0;  // the drawables_ rebuild subtreeEnds_ is for
+  std::vector<uint32_t> shown_;              // this build's drawables that show
+  std::vector<DrawnSoldier> soldiers_;       // this build's, drawn after the walk
   std::vector<Vector3> soldierAt_, soldierShift_;                // kept between builds, as is
   std::vector<std::pair<int64_t, size_t>> soldierCells_;        // their capacity
   std::vector<Canvas*> canvases_;                     // this build's, in scene order

@@ -110,6 +110,38 @@ TEST_F(SceneDrawerTest, InactiveObjectsAndDisabledRenderersAreNotDrawn) {
   EXPECT_EQ(count(list, "coin"), 1u);
 }
 
+// The drawer keeps the scene's drawables between builds: what joins, leaves, turns off, moves
+// under another parent or behind an inactive one shows in the very next build.
+TEST_F(SceneDrawerTest, TheDrawnSceneFollowsChangesBetweenBuilds) {
+  GameObject& group = engine.createObject("Group");
+  GameObject& inner = engine.createObject("Inner", &group.transform());
+  inner.addComponent<MeshRenderer>().mesh = "coin";
+  engine.createObject("Deeper", &inner.transform()).addComponent<MeshRenderer>().mesh = "coin";
+  GameObject& after = engine.createObject("After");  // past the group's subtree in scene order
+  after.addComponent<MeshRenderer>().mesh = "coin";
+  build();
+  EXPECT_EQ(count(list, "coin"), 3u);
+  group.setActive(false);
+  build();
+  EXPECT_EQ(count(list, "coin"), 1u) << "an inactive object hides its subtree, not what follows it";
+  group.setActive(true);
+  GameObject& late = engine.createObject("Late", &inner.transform());
+  late.addComponent<MeshRenderer>().mesh = "coin";
+  build();
+  EXPECT_EQ(count(list, "coin"), 4u) << "a renderer added after a build";
+  GameObject& hidden = engine.createObject("Hidden");
+  hidden.setActive(false);
+  after.transform().setParent(&hidden.transform());
+  build();
+  EXPECT_EQ(count(list, "coin"), 3u) << "moved under an inactive object";
+  engine.destroy(late);
+  build();
+  EXPECT_EQ(count(list, "coin"), 2u) << "a destroyed object";
+  inner.getComponent<MeshRenderer>()->setEnabled(false);
+  build();
+  EXPECT_EQ(count(list, "coin"), 1u) << "a renderer turned off";
+}
+
 // What an effect emits shows up, even when its object leaves play in the same frame (a dying
 // soldier's burst), and the particles are gone after their lifetime.
 TEST_F(SceneDrawerTest, ParticlesFollowWhatEffectsEmit) {
