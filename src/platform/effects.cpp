@@ -89,6 +89,7 @@ bool ParticleEffect::setPreset(const std::string& name) {
 
 void ParticleEffect::play() {
   playing_ = true;
+  setFrameStepResting(false);
   playedFor_ = 0;
   rateCarry_ = 0;
   ++playCount_;
@@ -121,7 +122,12 @@ void ParticleEffect::onActivate() {
 void ParticleEffect::onDeactivate() { playing_ = false; }
 
 void ParticleEffect::onFrame() {
-  if (!playing_) return;
+  // Most effects wait for their next play (every soldier carries a few): until then the frame
+  // loop need not call this.
+  if (!playing_) {
+    setFrameStepResting(true);
+    return;
+  }
   float dt = Engine::current().time().frameTime;
   playedFor_ += dt;
   if (params.rate > 0.0f) {

@@ -1,6 +1,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cstring>
 #include <cstdio>
@@ -55,6 +56,7 @@ Engine::~Engine() {
   delayed_.clear();
   frameList_.clear();
   frameState_.clear();
+  frameDue_.clear();
   awaitingSetUp_ = 0;
   roots_.clear();
   templates_.clear();
@@ -105,24 +107,17 @@ void Engine::step(float unscaledDt) {
   // Until the destruction below the list only grows (what would free a component is deferred),
   // so those entries stay where they are; the list itself may move as it grows. The states kept
   // beside it spare a visit to each component that has nothing to do in a pass: in most frames
-  // none waits for its set-up, and pooled soldiers' components, listed side by side, are skipped
-  // eight at a time.
+  // none waits for its set-up, and pooled soldiers' components and resting ones are never
+  // touched.
   const size_t listed = frameList_.size();
   for (size_t i = 0; i < listed && awaitingSetUp_ > 0; ++i) {
-    if (frameState_[i] != kFrameRunning) continue;
+    if (!awaitsSetUp(frameState_[i])) continue;
     Component* c = frameList_[i];
     c->setUp_ = true;
-    frameState_[i] |= kFrameSetUp;
-    --awaitingSetUp_;
+    setFrameState(i, frameState_[i] | kFrameSetUp);
     c->onSetUp();
   }
-  for (size_t i = 0; i < listed; ++i) {
-    if (i + 8 <= listed && noneListedRun(i)) {
-      i += 7;
-      continue;
-    }
-    if (frameState_[i] == (kFrameRunning | kFrameSetUp)) frameList_[i]->onFrame();
-  }
+  runDueFrameSteps(listed);
 
   runDelayedCalls();
   runRoutines();
@@ -274,7 +269,9 @@ void Engine::parentChanged(GameObject& object) {
 }
 
 namespace {
-GameObject& cloneTree(Engine& engine, const GameObject& src, RemapTable& map,
+// Copies the tree of `src` (not yet in the scene), noting every copied object, transform and
+// component in `map` and the copied components in `copies`, parents before children.
+GameObject& cloneTree(const GameObject& src, RemapTable& map, std::vector<Component*>& copies,
                       FunctionRef<GameObject&(std::string)> make) {
   GameObject& go = make(src.name());
   go.setTag(src.tag());
@@ -283,36 +280,41 @@ GameObject& cloneTree(Engine& engine, const GameObject& src, RemapTable& map,
   go.transform().setLocalPosition(src.transform().localPosition());
   go.transform().setLocalRotation(src.transform().localRotation());
   go.transform().setLocalScale(src.transform().localScale());
-  map[&src] = &go;
-  map[&src.transform()] = &go.transform();
+  map.add(&src, &go);
+  map.add(&src.transform(), &go.transform());
   for (auto& c : src.components()) {
     std::unique_ptr<Component> copy = c->clone();
-    map[c.get()] = copy.get();
+    map.add(c.get(), copy.get());
+    copies.push_back(copy.get());
     go.attach(std::move(copy));
   }
   for (Transform* child : src.transform().children()) {
-    GameObject& cc = cloneTree(engine, child->gameObject(), map, make);
+    GameObject& cc = cloneTree(child->gameObject(), map, copies, make);
     cc.transform().setParent(&go.transform(), false);
   }
   return go;
 }
 }  // namespace
 
-GameObject& Engine::instantiate(const GameObject& original, Transform* parent) {
+GameObject& Engine::copyTree(const GameObject& original) {
   RemapTable map;
-  GameObject& copy = cloneTree(*this, original, map, [this](std::string n) -> GameObject& { return newObject(std::move(n)); });
-  for (auto& [src, dst] : map)
-    if (auto* c = dynamic_cast<Component*>(dst)) c->typeInfo().remapRefs(*c, map);
+  std::vector<Component*> copies;
+  GameObject& copy = cloneTree(original, map, copies, [this](std::string n) -> GameObject& { return newObject(std::move(n)); });
+  map.seal();
+  // References into the copied tree now name the copies; each component remaps only its own.
+  for (Component* c : copies) c->typeInfo().remapRefs(*c, map);
+  return copy;
+}
+
+GameObject& Engine::instantiate(const GameObject& original, Transform* parent) {
+  GameObject& copy = copyTree(original);
   addToScene(copy, parent);
   return copy;
 }
 
 GameObject& Engine::instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
                                 Transform* parent) {
-  RemapTable map;
-  GameObject& copy = cloneTree(*this, original, map, [this](std::string n) -> GameObject& { return newObject(std::move(n)); });
-  for (auto& [src, dst] : map)
-    if (auto* c = dynamic_cast<Component*>(dst)) c->typeInfo().remapRefs(*c, map);
+  GameObject& copy = copyTree(original);
   if (parent) copy.transform_.setParent(parent, false);
   copy.transform_.setPosition(position);
   copy.transform_.setRotation(rotation);
@@ -390,35 +392,52 @@ void Engine::listForFrames(Component& c) {
   c.frameSlot_ = static_cast<uint32_t>(frameList_.size());
   frameList_.push_back(&c);
   frameState_.push_back(0);
+  frameDue_.resize((frameList_.size() + 63) / 64);
   updateFrameState(c);
 }
 
 void Engine::updateFrameState(const Component& c) {
   if (c.frameSlot_ >= frameState_.size() || frameList_[c.frameSlot_] != &c) return;
-  uint8_t& state = frameState_[c.frameSlot_];
-  if (state == kFrameRunning) --awaitingSetUp_;
-  state = static_cast<uint8_t>((c.running_ && !c.pendingDestroy_ ? kFrameRunning : 0) | (c.setUp_ ? kFrameSetUp : 0));
-  if (state == kFrameRunning) ++awaitingSetUp_;
+  setFrameState(c.frameSlot_, static_cast<uint8_t>((c.running_ && !c.pendingDestroy_ ? kFrameRunning : 0) |
+                                                   (c.setUp_ ? kFrameSetUp : 0) |
+                                                   (c.frameStepResting_ ? kFrameResting : 0)));
 }
 
-bool Engine::noneListedRun(size_t first) const {
-  uint64_t eight;
-  std::memcpy(&eight, frameState_.data() + first, sizeof eight);
-  return eight == 0;
+void Engine::setFrameState(size_t slot, uint8_t state) {
+  uint8_t& kept = frameState_[slot];
+  if (awaitsSetUp(kept)) --awaitingSetUp_;
+  kept = state;
+  if (awaitsSetUp(kept)) ++awaitingSetUp_;
+  const uint64_t bit = uint64_t{1} << (slot % 64);
+  if (state == kFrameDue) frameDue_[slot / 64] |= bit;
+  else frameDue_[slot / 64] &= ~bit;
+}
+
+void Engine::runDueFrameSteps(size_t listed) {
+  for (size_t base = 0; base < listed; base += 64) {
+    const size_t word = base / 64;
+    const uint64_t inPass = listed - base >= 64 ? ~uint64_t{0} : (uint64_t{1} << (listed - base)) - 1;
+    uint64_t due = frameDue_[word] & inPass;
+    while (due != 0) {
+      const int bit = std::countr_zero(due);
+      frameList_[base + static_cast<size_t>(bit)]->onFrame();
+      // The step may have started or stopped any entry: what is due after this one is read
+      // again, as a visit of each entry in turn would find it.
+      due = frameDue_[word] & inPass & ~((uint64_t{2} << bit) - 1);
+    }
+  }
 }
 
 void Engine::markLeavingFrames(const Component& c) {
-  if (c.frameSlot_ < frameState_.size() && frameList_[c.frameSlot_] == &c) frameState_[c.frameSlot_] |= kFrameLeaving;
+  if (c.frameSlot_ < frameState_.size() && frameList_[c.frameSlot_] == &c)
+    setFrameState(c.frameSlot_, frameState_[c.frameSlot_] | kFrameLeaving);
 }
 
 void Engine::unlistLeavingFrames() {
   size_t kept = 0;
   for (size_t i = 0; i < frameList_.size(); ++i) {
     Component* c = frameList_[i];
-    if (frameState_[i] & kFrameLeaving) {
-      if (frameState_[i] == (kFrameLeaving | kFrameRunning)) --awaitingSetUp_;
-      continue;
-    }
+    if (frameState_[i] & kFrameLeaving) continue;  // counted out of awaitingSetUp_ when marked
     if (kept != i) {
       frameList_[kept] = c;
       frameState_[kept] = frameState_[i];
@@ -428,6 +447,9 @@ void Engine::unlistLeavingFrames() {
   }
   frameList_.resize(kept);
   frameState_.resize(kept);
+  frameDue_.assign((kept + 63) / 64, 0);
+  for (size_t i = 0; i < kept; ++i)
+    if (frameState_[i] == kFrameDue) frameDue_[i / 64] |= uint64_t{1} << (i % 64);
 }
 
 void Engine::noteTypeChanged(const Component& c) {

@@ -229,6 +229,7 @@ class Engine {
   void refreshActivity(GameObject& root);
   void componentAttached(GameObject& owner, Component& c);
   void componentEnabledChanged(Component& c);
+  void componentRestingChanged(Component& c) { updateFrameState(c); }
   void parentChanged(GameObject& object);
   // Grows whenever an object changes parent; lets services cache what they derive from the tree.
   unsigned long long hierarchyVersion() const { return hierarchyVersion_; }
@@ -276,16 +277,23 @@ class Engine {
   // form (aborts instead when unsafeCallsAbort()).
   bool allowedOutsideStep(const char* call, const char* instead) const;
   void sceneChanged();
+  // A copy of the tree of `original`, references inside it remapped to the copy; not in the scene.
+  GameObject& copyTree(const GameObject& original);
   // The per-frame list and, beside it, each entry's state as the frame loop tests it, kept up
-  // to date wherever it changes: running and not marked for destruction; set up. Components
-  // that go are marked leaving, then taken out of the list in one pass.
-  static constexpr uint8_t kFrameRunning = 1, kFrameSetUp = 2, kFrameLeaving = 4;
+  // to date wherever it changes: running and not marked for destruction; set up; resting (see
+  // Component::setFrameStepResting). Components that go are marked leaving, then taken out of
+  // the list in one pass. One bit per entry says whether its onFrame is due (running and set up,
+  // nothing else), so the frame pass goes straight from one due entry to the next.
+  static constexpr uint8_t kFrameRunning = 1, kFrameSetUp = 2, kFrameLeaving = 4, kFrameResting = 8;
+  static constexpr uint8_t kFrameDue = kFrameRunning | kFrameSetUp;
+  // Running, not set up and not leaving: what the set-up pass waits for (resting or not).
+  static bool awaitsSetUp(uint8_t state) { return (state & ~kFrameResting) == kFrameRunning; }
   void listForFrames(Component& c);
   void updateFrameState(const Component& c);
+  void setFrameState(size_t slot, uint8_t state);
   void markLeavingFrames(const Component& c);
   void unlistLeavingFrames();
-  // Whether none of the eight entries from `first` on is in any state but nothing (not running).
-  bool noneListedRun(size_t first) const;
+  void runDueFrameSteps(size_t listed);
   // Stamps the component's type (or those of every component of the tree) with the current
   // sceneVersion: see typeChangedAt().
   void noteTypeChanged(const Component& c);
@@ -303,9 +311,9 @@ class Engine {
   std::vector<GameObject*> roots_;
   std::vector<GameObject*> templates_;
   std::vector<Component*> frameList_;
-  std::vector<uint8_t> frameState_;  // by frameList_ index: kFrameRunning, kFrameSetUp
-  size_t awaitingSetUp_ = 0;         // entries running but not yet set up
-  bool frameListDirty_ = false;
+  std::vector<uint8_t> frameState_;  // by frameList_ index: kFrameRunning, kFrameSetUp, ...
+  std::vector<uint64_t> frameDue_;   // bit i of word i / 64: frameState_[i] == kFrameDue
+  size_t awaitingSetUp_ = 0;         // entries for which awaitsSetUp() holds
   std::vector<GameObject*> destroyQueue_;
   std::vector<Component*> destroyComponentQueue_;
   std::vector<DelayedCall> delayed_;

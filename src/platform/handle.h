@@ -24,10 +24,11 @@ class ObjectTable {
   ObjectId add(Object* object);
   void remove(ObjectId id);
   // The live object with this id, or nullptr when it is gone.
-  Object* get(ObjectId id) const {
-    if (id.index == 0 || id.index >= slots_.size()) return nullptr;
-    const Slot& s = slots_[id.index];
-    return s.generation == id.generation ? s.object : nullptr;
+  Object* get(ObjectId id) const { return holds(id) ? slots_[id.index].object : nullptr; }
+  // Whether the object with this id is alive. Every Ref read asks, so it is one compare: a live
+  // object's generation is never 0 and never repeats, a free slot's (slot 0's too) is 0.
+  bool holds(ObjectId id) const {
+    return id.index < slots_.size() && slots_[id.index].generation == id.generation && id.generation != 0;
   }
 
   // Grows with every object removed from any table: pointers taken from Refs since it last
@@ -40,12 +41,10 @@ class ObjectTable {
     current_ = table;
     publish(current());
   }
-  // Whether `id` names a live object of the current table: current().get(id) != nullptr. Every
-  // Ref read asks, so the current table's slots are kept where this reads them straight away.
+  // current().holds(id), read through the current table's slots as publish() keeps them: every
+  // Ref read asks, and this spares it the look-up of the table and of its vector.
   static bool liveInCurrent(ObjectId id) {
-    if (id.index >= currentSlotCount_) return false;
-    const Slot& s = currentSlots_[id.index];
-    return s.generation == id.generation && s.object;  // slot 0 holds no object
+    return id.index < currentSlotCount_ && currentSlots_[id.index].generation == id.generation && id.generation != 0;
   }
 
  private:

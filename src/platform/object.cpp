@@ -140,6 +140,12 @@ Component& GameObject::attach(std::unique_ptr<Component> c) {
 
 Component::~Component() = default;
 
+void Component::setFrameStepResting(bool resting) {
+  if (frameStepResting_ == resting) return;
+  frameStepResting_ = resting;
+  if (owner_ && owner_->inScene_ && Engine::hasCurrent()) Engine::current().componentRestingChanged(*this);
+}
+
 void Component::setEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;

@@ -254,6 +254,10 @@ class Component : public Object {
   // Runs activation or deactivation when the component's running state changes.
   void setEnabled(bool e);
   bool isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy() && created_; }
+  // For a component whose onFrame has nothing to do until something calls on it again (an
+  // effect that is not playing): while it rests, the frame loop does not call its onFrame, and
+  // so never touches it; every other step runs as usual. A copy starts awake.
+  void setFrameStepResting(bool resting);
   // Marked by Engine::destroy (itself or its object) and going at the end of this frame.
   bool destroyPending() const { return pendingDestroy_ || (owner_ && owner_->destroyPending()); }
 
@@ -296,6 +300,7 @@ class Component : public Object {
   bool running_ = false;  // activation ran and deactivation has not
   bool setUp_ = false;
   bool pendingDestroy_ = false;
+  bool frameStepResting_ = false;  // see setFrameStepResting
   uint32_t typeSerial_ = 0;  // set when attached; see componentAs()
   uint32_t frameSlot_ = UINT32_MAX;  // its place in the engine's per-frame list, if listed
 

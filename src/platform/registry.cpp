@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,13 +80,23 @@ void ValueTraits<Color>::fromJson(const nlohmann::json& j, Color& out, ValueCont
   throw ValueError("expected a colour \"#RRGGBB\" or [r, g, b(, a)], got " + describeJson(j));
 }
 
+namespace {
+bool bySource(const std::pair<const Object*, Object*>& a, const std::pair<const Object*, Object*>& b) {
+  return std::less<const Object*>{}(a.first, b.first);
+}
+}  // namespace
+
+void RemapTable::seal() { std::sort(entries_.begin(), entries_.end(), bySource); }
+
+Object* RemapTable::find(const Object* source) const {
+  const std::pair<const Object*, Object*> key{source, nullptr};
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), key, bySource);
+  return it != entries_.end() && it->first == source ? it->second : nullptr;
+}
+
 namespace detail {
 
-Object* remapped(const Object* source, const RemapTable& table) {
-  if (!source) return nullptr;
-  auto it = table.find(source);
-  return it == table.end() ? nullptr : it->second;
-}
+Object* remapped(const Object* source, const RemapTable& table) { return source ? table.find(source) : nullptr; }
 
 GameObject* refTarget(const nlohmann::json& j, ValueContext& ctx) {
   if (j.is_null()) return nullptr;

@@ -58,8 +58,21 @@ struct ValueContext {
   GameObject* templateNamed(const std::string& name) const;
 };
 
-// Source object -> its copy, for remapping references inside a copied template.
-using RemapTable = std::unordered_map<const Object*, Object*>;
+// Source object -> its copy, for remapping references inside a copied template. Filled while the
+// copy is made and sorted once before the first look-up: a copy holds a few dozen entries (a
+// soldier's objects, transforms and components), which a sorted list finds faster than a hashed
+// one is built.
+class RemapTable {
+ public:
+  void add(const Object* source, Object* copy) { entries_.emplace_back(source, copy); }
+  // Call after the last add, before the first find.
+  void seal();
+  // The copy of `source`, or nullptr when it was not copied.
+  Object* find(const Object* source) const;
+
+ private:
+  std::vector<std::pair<const Object*, Object*>> entries_;
+};
 
 std::string describeJson(const nlohmann::json& j);
 

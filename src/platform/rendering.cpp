@@ -6,6 +6,7 @@
 #include "platform/builtin_types.h"
 #include "platform/engine.h"
 #include "platform/registry.h"
+#include "platform/scene_query.h"
 
 namespace platform {
 
@@ -95,17 +96,15 @@ void setDrawnOffset(GameObject& soldier, const Vector3& offset) {
 
 Camera* Camera::main() {
   if (!Engine::hasCurrent()) return nullptr;
-  Camera* found = nullptr;
-  Engine::current().visitScene([&](GameObject& go) {
-    if (go.activeInHierarchy() && go.compareTag("MainCamera"))
-      for (Camera* c : go.getComponents<Camera>())
-        if (c->enabled()) {
-          found = c;
-          break;
-        }
-    return found == nullptr;
-  });
-  return found;
+  // Game code asks every frame (a finale's camera follows the ram), and a walk of the whole
+  // scene each time cost more than the step it served: the objects with a camera are kept in
+  // scene order until a camera joins, leaves or moves, and the rest is asked of them each time.
+  static SceneIndex<GameObject*, Camera> withCamera(keepIfItHas<Camera>);
+  for (GameObject* go : withCamera.of(Engine::current()))
+    if (go->activeInHierarchy() && go->compareTag("MainCamera"))
+      for (Camera* c : go->getComponents<Camera>())
+        if (c->enabled()) return c;
+  return nullptr;
 }
 
 float Camera::fieldOfViewFor(float screenAspect) const {

@@ -57,7 +57,9 @@ TEST_F(EffectsTest, TrailEmitsAtItsRateUntilStopped) {
   trail.stop();
   frames(4);
   EXPECT_EQ(trail.emittedCount(), 20);
-  trail.play();
+  trail.play();  // after frames with nothing to do, it runs again
+  frames(2);
+  EXPECT_EQ(trail.emittedCount(), 30);
   trail.gameObject().setActive(false);  // a hidden effect stops with its object
   EXPECT_FALSE(trail.isPlaying());
 }

@@ -419,3 +419,49 @@ TEST_F(LifecycleTest, PooledAndChangingComponentsRunExactlyWhenTheirFlagsSaySo) 
   EXPECT_EQ(g_log, (Log{"late.activate", "late.setUp", "lead.frame", "p13.frame", "p17.frame", "last.frame",
                         "late.frame"}));
 }
+
+// A resting component's onFrame is skipped until it is woken; the frame pass reads the list's
+// states again after every step it runs, across its words of 64 entries: woken by an entry
+// before it, a component runs in that same frame, woken by one after it, in the next; put to rest
+// just before its turn, it does not run. Resting does not hold back a component's set-up, and a
+// copy of a resting component starts awake.
+TEST_F(LifecycleTest, RestingComponentsAreSkippedUntilWokenInListOrder) {
+  std::vector<Recorder*> r;
+  for (int i = 0; i < 130; ++i) r.push_back(&add(engine.createObject("r" + std::to_string(i)), "r" + std::to_string(i)));
+  engine.step(1.0f / 60);
+  for (int i = 0; i < 130; ++i)
+    if (i != 0 && i != 63 && i != 64 && i != 129) r[static_cast<size_t>(i)]->setFrameStepResting(true);
+  g_log.clear();
+  engine.step(1.0f / 60);
+  EXPECT_EQ(g_log, (Log{"r0.frame", "r63.frame", "r64.frame", "r129.frame"}));
+
+  r[0]->atFrame = [&] {
+    r[62]->setFrameStepResting(false);
+    r[127]->setFrameStepResting(false);
+  };
+  r[63]->atFrame = [&] {
+    r[64]->setFrameStepResting(true);
+    r[65]->setFrameStepResting(false);
+  };
+  r[129]->atFrame = [&] { r[1]->setFrameStepResting(false); };
+  g_log.clear();
+  engine.step(1.0f / 60);
+  EXPECT_EQ(g_log, (Log{"r0.frame", "r62.frame", "r63.frame", "r65.frame", "r127.frame", "r129.frame"}));
+  g_log.clear();
+  engine.step(1.0f / 60);
+  EXPECT_EQ(g_log, (Log{"r0.frame", "r1.frame", "r62.frame", "r63.frame", "r65.frame", "r127.frame", "r129.frame"}));
+
+  // Resting from before its first frame: set up all the same, and run once woken.
+  for (Recorder* each : r) each->setFrameStepResting(true);
+  GameObject& fresh = engine.createObject("fresh");
+  Recorder& sleeper = add(fresh, "fresh");
+  sleeper.setFrameStepResting(true);
+  g_log.clear();
+  engine.step(1.0f / 60);
+  EXPECT_EQ(g_log, (Log{"fresh.setUp"}));
+  engine.instantiate(fresh);  // the copy is awake
+  sleeper.setFrameStepResting(false);
+  g_log.clear();
+  engine.step(1.0f / 60);
+  EXPECT_EQ(g_log, (Log{"fresh.setUp", "fresh.frame", "fresh.frame"}));
+}

@@ -99,6 +99,21 @@ TEST_F(RenderingTest, MainCameraIsTheFirstActiveEnabledTaggedOne) {
   EXPECT_EQ(Camera::main(), &second);
   hidden.gameObject().setActive(true);
   EXPECT_EQ(Camera::main(), &hidden);
+  // The answer is kept between calls only as long as it is still the answer: a camera going,
+  // a camera moving ahead in scene order, a tag changing, a camera joining an object.
+  engine.destroyImmediate(hidden.gameObject());
+  EXPECT_EQ(Camera::main(), &second);
+  first.gameObject().setActive(true);
+  EXPECT_EQ(Camera::main(), &first);
+  GameObject& untagged = *engine.find("Untagged");
+  second.transform().setParent(&untagged.transform());  // now ahead of Off and First
+  EXPECT_EQ(Camera::main(), &second);
+  untagged.setTag("MainCamera");
+  EXPECT_EQ(Camera::main(), untagged.getComponent<Camera>());
+  untagged.setTag("Untagged");
+  second.setEnabled(false);
+  Camera& added = off.gameObject().addComponent<Camera>();  // beside Off's disabled one
+  EXPECT_EQ(Camera::main(), &added);
 }
 
 TEST_F(RenderingTest, MeshNamesComeFromTheTable) {
