@@ -132,7 +132,11 @@ void CrowdPositioner::setAllUnitStates(FlockUnitState state) {
 }
 
 void CrowdPositioner::setAllUnitsToFight(platform::Ref<platform::Transform> target) {
-  for (const auto& f : flock) {
+  // Every frame of a fight: only the slots in play, in pool order (a soldier outside them is
+  // not in play).
+  for (const size_t k : activeSlots()) {
+    if (k >= flock.size()) break;
+    const auto& f = flock[k];
     if (!f || !f->gameObject().activeSelf()) continue;
     f->unitState = FlockUnitState::FIGHTING;
     if (auto* body = f->gameObject().getComponent<platform::RigidBody>()) body->velocity = platform::Vector3::zero();

@@ -178,6 +178,17 @@ std::vector<std::string> animatorOverrideNames() {
 
 // ---------------------------------------------------------------- Animator
 
+namespace {
+
+// An entry of a controller's numbers; -1 past the end (a controller made by hand and never
+// numbered declares nothing by number).
+int numberAt(const std::vector<int>& list, size_t i) { return i < list.size() ? list[i] : -1; }
+
+size_t stateIndex(const AnimatorController& c, const AnimatorState* s) { return static_cast<size_t>(s - c.states.data()); }
+
+}  // namespace
+
+
 const Animator::Resolved& Animator::resolved() const {
   Resolved& r = resolved_;
   if (r.valid && r.controller == controller && r.overrides == overrides) return r;
@@ -191,6 +202,9 @@ const Animator::Resolved& Animator::resolved() const {
   if (overrides)
     if (auto it = overrides->clips.find(r.state->clip); it != overrides->clips.end()) r.clipName = &it->second;
   r.clip = findAnimationClip(*r.clipName);
+  r.stateIndex = static_cast<int>(stateIndex(*controller, r.state));
+  r.speedParam = r.state->speedParam.empty() ? kNoSpeedParam : numberAt(controller->numbers.speed, stateIndex(*controller, r.state));
+  r.length = r.clip && r.clip->length > 0.0f ? r.clip->length : 1.0f;
   return r;
 }
 
@@ -282,16 +296,6 @@ std::string Animator::currentClip() const {
   return r.clipName ? *r.clipName : std::string();
 }
 
-namespace {
-
-// An entry of a controller's numbers; -1 past the end (a controller made by hand and never
-// numbered declares nothing by number).
-int numberAt(const std::vector<int>& list, size_t i) { return i < list.size() ? list[i] : -1; }
-
-size_t stateIndex(const AnimatorController& c, const AnimatorState* s) { return static_cast<size_t>(s - c.states.data()); }
-
-}  // namespace
-
 float Animator::clipPhase() const {
   const Resolved& r = resolved();
   const AnimatorState* s = r.state;
@@ -304,12 +308,11 @@ float Animator::clipPhase() const {
 }
 
 void Animator::runTransitions() {
-  const AnimatorState* s = resolved().state;
+  // The state playing by position; state names within a controller are distinct.
+  const int current = resolved().stateIndex;
   const std::vector<AnimatorTransition>& transitions = controller->transitions;
   const std::vector<AnimatorController::Numbers::Transition>& rules = controller->numbers.transitions;
   const bool numbered = rules.size() == transitions.size();
-  // The state playing by position; state names within a controller are distinct.
-  const int current = s ? static_cast<int>(stateIndex(*controller, s)) : -1;
   for (size_t k = 0; k < transitions.size(); ++k) {
     const AnimatorController::Numbers::Transition rule =
         numbered ? rules[k] : AnimatorController::Numbers::ruleOf(transitions[k], -1, -1, -1);
@@ -335,13 +338,9 @@ void Animator::onFrame() {
   if (!controller || dt <= 0.0f) return;
   runTransitions();
   const Resolved& r = resolved();
-  const AnimatorState* s = r.state;
-  if (!s) return;
-  const AnimationClip* clip = r.clip;
-  float length = clip && clip->length > 0.0f ? clip->length : 1.0f;
-  int speedId = numberAt(controller->numbers.speed, stateIndex(*controller, s));
-  float speed = s->speedParam.empty() ? 1.0f : valuesOf(speedId).number;
-  normalizedTime_ += dt * speed / length;
+  if (!r.state) return;
+  float speed = r.speedParam == kNoSpeedParam ? 1.0f : valuesOf(r.speedParam).number;
+  normalizedTime_ += dt * speed / r.length;
   if (normalizedTime_ < 0.0f) normalizedTime_ = 0.0f;  // a negative speed parameter holds the pose
 }
 

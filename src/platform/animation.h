@@ -145,6 +145,7 @@ class Animator : public Component {
  private:
   // The state playing and its clip after overrides, looked up by name once and kept while the
   // controller, the override set and the state stay the same.
+  static constexpr int kNoSpeedParam = -2;
   struct Resolved {
     AnimatorControllerRef controller;  // held, so the pointers below stay valid and the check exact
     AnimatorOverrideRef overrides;
@@ -152,6 +153,11 @@ class Animator : public Component {
     const std::string* clipName = nullptr;  // inside the controller or the override set
     const AnimationClip* clip = nullptr;
     bool valid = false;
+    // What every frame reads of them: the state's position (-1 for none), its speed
+    // parameter's id (kNoSpeedParam: it has none, speed 1) and its clip's length.
+    int stateIndex = -1;
+    int speedParam = kNoSpeedParam;
+    float length = 1.0f;
   };
   const Resolved& resolved() const;
   const AnimatorState* stateInfo() const { return resolved().state; }

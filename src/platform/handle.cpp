@@ -18,6 +18,8 @@ ObjectId ObjectTable::add(Object* object) {
   } else {
     index = static_cast<uint32_t>(slots_.size());
     slots_.emplace_back();
+    // The slots may have moved (or, the first time, never been published).
+    if (this == &current()) publish(*this);
   }
   slots_[index].object = object;
   slots_[index].generation = g_nextGeneration++;
@@ -36,6 +38,7 @@ void ObjectTable::remove(ObjectId id) {
 
 ObjectTable& ObjectTable::fallback() {
   // Objects made outside any engine (plain unit tests of a value type) still get ids.
+  // Its slots are published at its first growth, before it holds any object.
   static ObjectTable table;
   return table;
 }

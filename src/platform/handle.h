@@ -2,6 +2,7 @@
 // slot and generation, and reads as none once the target is destroyed (or its level unloaded).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -34,18 +35,32 @@ class ObjectTable {
   // read the same are still valid.
   static uint64_t removals() { return removals_; }
 
-  // The table Refs resolve against: the current engine's. Inline, as every Ref read asks.
+  // The table Refs resolve against: the current engine's.
   static ObjectTable& current() { return current_ ? *current_ : fallback(); }
-  static void setCurrent(ObjectTable* table) { current_ = table; }
+  static void setCurrent(ObjectTable* table) {
+    current_ = table;
+    publish(current());
+  }
+  // current().holds(id), read through the current table's slots as publish() keeps them: every
+  // Ref read asks, and this spares it the look-up of the table and of its vector.
+  static bool liveInCurrent(ObjectId id) {
+    return id.index < currentSlotCount_ && currentSlots_[id.index].generation == id.generation && id.generation != 0;
+  }
 
  private:
-  static ObjectTable& fallback();
-  inline static ObjectTable* current_ = nullptr;
-  inline static uint64_t removals_ = 0;
   struct Slot {
     Object* object = nullptr;
     uint32_t generation = 0;
   };
+  static ObjectTable& fallback();
+  static void publish(const ObjectTable& table) {
+    currentSlots_ = table.slots_.data();
+    currentSlotCount_ = table.slots_.size();
+  }
+  inline static ObjectTable* current_ = nullptr;
+  inline static const Slot* currentSlots_ = nullptr;  // current()'s slots, kept by publish()
+  inline static size_t currentSlotCount_ = 0;
+  inline static uint64_t removals_ = 0;
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;
 };
@@ -81,7 +96,7 @@ class Ref {
   Ref(const Ref<U>& o) : Ref(o.get()) {}
 
   // The target, or nullptr once it has been destroyed. Valid for the current call only.
-  T* get() const { return ptr_ && ObjectTable::current().holds(id_) ? ptr_ : nullptr; }
+  T* get() const { return ptr_ && ObjectTable::liveInCurrent(id_) ? ptr_ : nullptr; }
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }

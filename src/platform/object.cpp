@@ -76,8 +76,11 @@ void Transform::setRotation(const Quaternion& world) {
 }
 
 Vector3 Transform::transformPoint(const Vector3& local) const {
-  Vector3 p = localPosition_ + localRotation_ * Vector3::scale(localScale_, local);
-  return parent_ ? parent_->transformPoint(p) : p;
+  // Up the chain, each transform's own pose in turn, as a loop: the physics step asks this of
+  // every collider's centre.
+  Vector3 p = local;
+  for (const Transform* t = this; t; t = t->parent_) p = t->localPosition_ + t->localRotation_ * Vector3::scale(t->localScale_, p);
+  return p;
 }
 
 Vector3 Transform::inverseTransformPoint(const Vector3& world) const {

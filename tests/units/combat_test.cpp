@@ -37,6 +37,22 @@ class Combat : public FightFixture {
     return hits;
   }
 
+  // The enemy soldier the lookout should choose: a scan of the enemy army's soldiers in play
+  // over their full world poses.
+  platform::Transform* nearestByWorldPose(FlockBase& lookout) {
+    const Vector3 here = lookout.transform().position();
+    platform::Transform* best = nullptr;
+    float bestDistance = 0;
+    for (GameObject* o : enemy->getActiveChildren()) {
+      const float d = Vector3::distance(o->transform().position(), here);
+      if (!best || d < bestDistance) {
+        best = &o->transform();
+        bestDistance = d;
+      }
+    }
+    return best;
+  }
+
   FlockBase* p = nullptr;
   FlockBase* e = nullptr;
 };
@@ -148,20 +164,7 @@ TEST_F(Combat, TheNearestOpponentIsMeasuredWhereItStandsInTheWorld) {
   ram.transform().setPosition(Vector3(0, 0, 28));
   ram.transform().setLocalEulerAngles(Vector3(0, 180, 0));
 
-  // The choice as a scan over the full world poses makes it.
-  auto byWorldPose = [&]() -> platform::Transform* {
-    const Vector3 here = lookout.transform().position();
-    platform::Transform* best = nullptr;
-    float bestDistance = 0;
-    for (GameObject* o : enemy->getActiveChildren()) {
-      const float d = Vector3::distance(o->transform().position(), here);
-      if (!best || d < bestDistance) {
-        best = &o->transform();
-        bestDistance = d;
-      }
-    }
-    return best;
-  };
+  auto byWorldPose = [&] { return nearestByWorldPose(lookout); };
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -201,19 +204,7 @@ TEST_F(Combat, TheNearestOpponentFollowsEveryWayTheOpposingArmyChanges) {
   for (int k = 0; k < 5; ++k) flockAt(*enemy, k).transform().setLocalPosition(locals[k]);
   auto soldier = [&](int k) -> platform::Transform& { return flockAt(*enemy, k).transform(); };
 
-  auto byWorldPose = [&]() -> platform::Transform* {
-    const Vector3 here = lookout.transform().position();
-    platform::Transform* best = nullptr;
-    float bestDistance = 0;
-    for (GameObject* o : enemy->getActiveChildren()) {
-      const float d = Vector3::distance(o->transform().position(), here);
-      if (!best || d < bestDistance) {
-        best = &o->transform();
-        bestDistance = d;
-      }
-    }
-    return best;
-  };
+  auto byWorldPose = [&] { return nearestByWorldPose(lookout); };
 
   struct Step {
     const char* what;
