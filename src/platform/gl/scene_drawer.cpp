@@ -121,21 +121,32 @@ void SceneDrawer::soldiers(DrawList& out) {
   std::sort(cells.begin(), cells.end());
   for (size_t i = 0; i < n; ++i) {
     const int64_t cx = cell(at[i].x), cz = cell(at[i].z);
-    for (int64_t dx = -1; dx <= 1; ++dx)
+    auto push = [&](size_t j) {
+      if (j == i) return;
+      const Vector3 d{at[i].x - at[j].x, 0, at[i].z - at[j].z};
+      const float dist = d.magnitude();
+      if (dist >= kSoldierRoom) return;
+      // Two on one spot part along a fixed direction picked by their order, never at random.
+      const Vector3 away = dist < 1e-4f ? Vector3{i < j ? 1.0f : -1.0f, 0, 0} : d / dist;
+      shift[i] += away * ((kSoldierRoom - dist) * 0.5f);
+    };
+    for (int64_t dx = -1; dx <= 1; ++dx) {
+      // A column's three cells have consecutive keys (unless it crosses z = 0), so the sorted pairs
+      // hold their soldiers one after the other in the order of the cells: one search finds all.
+      const int64_t first = cellKey(cx + dx, cz - 1), last = cellKey(cx + dx, cz + 1);
+      if (last - first == 2) {
+        for (auto it = std::lower_bound(cells.begin(), cells.end(), std::pair<int64_t, size_t>{first, 0});
+             it != cells.end() && it->first <= last; ++it)
+          push(it->second);
+        continue;
+      }
       for (int64_t dz = -1; dz <= 1; ++dz) {
         const int64_t key = cellKey(cx + dx, cz + dz);
         for (auto it = std::lower_bound(cells.begin(), cells.end(), std::pair<int64_t, size_t>{key, 0});
-             it != cells.end() && it->first == key; ++it) {
-          const size_t j = it->second;
-          if (j == i) continue;
-          const Vector3 d{at[i].x - at[j].x, 0, at[i].z - at[j].z};
-          const float dist = d.magnitude();
-          if (dist >= kSoldierRoom) continue;
-          // Two on one spot part along a fixed direction picked by their order, never at random.
-          const Vector3 away = dist < 1e-4f ? Vector3{i < j ? 1.0f : -1.0f, 0, 0} : d / dist;
-          shift[i] += away * ((kSoldierRoom - dist) * 0.5f);
-        }
+             it != cells.end() && it->first == key; ++it)
+          push(it->second);
       }
+    }
     if (shift[i].magnitude() > kMaxSoldierShift) shift[i] = shift[i].normalized() * kMaxSoldierShift;
   }
   for (size_t i = 0; i < n; ++i) soldier(soldiers_[i], shift[i], out);
