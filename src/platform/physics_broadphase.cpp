@@ -172,7 +172,12 @@ void BroadPhase::findSmallCoarse() {
 const BroadPhase::Grid& BroadPhase::fineGrid() {
   if (!fineFilled_) {
     fine_.clear();
-    for (size_t n = 0; n < small_.size(); ++n) fine_.add(small_[n], smallFine_[n]);
+    for (uint32_t i : small_) {
+      Range f = fine_.rangeOf(bounds_[i]);
+      fineMinX_[i] = f.x0;
+      fineMinZ_[i] = f.z0;
+      fine_.add(i, f);
+    }
     fine_.finish();
     fineFilled_ = true;
   }
@@ -182,13 +187,12 @@ const BroadPhase::Grid& BroadPhase::fineGrid() {
 void BroadPhase::build(const std::vector<Aabb>& bounds) {
   bounds_ = bounds;
   size_t n = bounds.size();
-  // Read only for shapes in a grid, which are all written below.
+  // Read only for shapes in a grid, written below or, for the fine grid, as it is filled.
   fineMinX_.resize(n);
   fineMinZ_.resize(n);
   coarseMinX_.resize(n);
   coarseMinZ_.resize(n);
   small_.clear();
-  smallFine_.clear();
   large_.clear();
   huge_.clear();
   fine_.clear();
@@ -196,12 +200,12 @@ void BroadPhase::build(const std::vector<Aabb>& bounds) {
   for (uint32_t i = 0; i < n; ++i) {
     const Aabb& b = bounds_[i];
     if (!finite(b)) continue;
-    Range f = fine_.rangeOf(b);
-    if (f.cells() <= kMaxFineCells) {
-      fineMinX_[i] = f.x0;
-      fineMinZ_[i] = f.z0;
+    // Bounds no wider than a fine cell along x and z cover at most 3 x 3 of its cells (2 x 2 but
+    // for rounding), so a soldier is known to be small without working out its cells, which wait
+    // for the fine grid's first use.
+    const bool narrow = b.max.x - b.min.x <= kFineCell && b.max.z - b.min.z <= kFineCell;
+    if (narrow || fine_.rangeOf(b).cells() <= kMaxFineCells) {
       small_.push_back(i);
-      smallFine_.push_back(f);
       continue;
     }
     Range c = coarse_.rangeOf(b);

@@ -106,10 +106,11 @@ class BroadPhase {
   }
 
   std::vector<Aabb> bounds_;
-  std::vector<int32_t> fineMinX_, fineMinZ_, coarseMinX_, coarseMinZ_;  // cell of each lower corner
+  // The cell of each lower corner (the fine ones worked out with the fine grid).
+  std::vector<int32_t> fineMinX_, fineMinZ_, coarseMinX_, coarseMinZ_;
   Grid fine_{kFineCell}, coarse_{kCoarseCell};
   std::vector<uint32_t> small_, large_, huge_;
-  std::vector<Range> smallCoarse_, smallFine_;  // the cells of each small shape, by position in small_
+  std::vector<Range> smallCoarse_;  // the coarse cells of each small shape, by position in small_
   // The fine grid, and the coarse cells of small shapes, are worked out at their first use after
   // a build: a step whose rays all end in the coarse grid and whose pair search meets no large
   // or heard small shape needs neither.
