@@ -83,21 +83,22 @@ SoldierPose poseSoldier(Motion motion, float phase, HeldWeapon weapon) {
     armL = -20 + armL * 0.3f;
   }
 
+  // The rig's fixed joints, worked out once.
+  static const Mat4 neck = offset({0, R::neckY, 0}), hand = offset({0, -R::armLength, 0}),
+                    bowGrip = pivot({0, 0, 0}, {90, 0, 0}), shieldGrip = pivot({0, 0.12f, 0.06f}, {90, 0, 0});
   SoldierPose p;
   p.body = pivot({0, bob, 0}, {lean, 0, 0});
-  p.head = p.body * offset({0, R::neckY, 0});
+  p.head = p.body * neck;
   p.armLeft = p.body * pivot({-R::shoulderX, R::shoulderY, 0}, {armL, 0, -spread});
   p.armRight = p.body * pivot({R::shoulderX, R::shoulderY, 0}, {armR, 0, spread});
   p.legLeft = pivot({-R::hipX, R::hipY + bob, 0}, {legL, 0, -spread * 0.5f});
   p.legRight = pivot({R::hipX, R::hipY + bob, 0}, {legR, 0, spread * 0.5f});
 
-  const Mat4 rightHand = p.armRight * offset({0, -R::armLength, 0});
-  const Mat4 leftHand = p.armLeft * offset({0, -R::armLength, 0});
   switch (weapon) {
     case HeldWeapon::sword:
-    case HeldWeapon::axe: p.weapon = rightHand; break;
-    case HeldWeapon::bow: p.weapon = leftHand * pivot({0, 0, 0}, {90, 0, 0}); break;
-    case HeldWeapon::shield: p.weapon = leftHand * pivot({0, 0.12f, 0.06f}, {90, 0, 0}); break;
+    case HeldWeapon::axe: p.weapon = p.armRight * hand; break;
+    case HeldWeapon::bow: p.weapon = (p.armLeft * hand) * bowGrip; break;
+    case HeldWeapon::shield: p.weapon = (p.armLeft * hand) * shieldGrip; break;
     case HeldWeapon::none: break;
   }
   return p;

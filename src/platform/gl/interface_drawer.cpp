@@ -7,6 +7,7 @@
 
 #include "platform/effects.h"
 #include "platform/gl/scene_drawer.h"
+#include "platform/gl/sort_keeping_ties.h"
 #include "platform/input.h"
 #include "platform/ui.h"
 
@@ -119,8 +120,7 @@ void SceneDrawer::screenInterface(Engine& engine, float width, float height) {
   modalInterface_ = false;
   OverlayWriter writer(interface_, font_);
   const Input& input = engine.service<Input>();
-  std::stable_sort(canvases_.begin(), canvases_.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+  sortKeepingTies(canvases_, [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
   for (Canvas* canvas : canvases_) {
     if (!canvas->isActiveAndEnabled()) continue;
     CanvasWalk walk{writer, input, width, height, canvas->scaleFor(width, height),

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "platform/gl/sort_keeping_ties.h"
+
 namespace platform::gl {
 
 namespace {
@@ -12,18 +14,6 @@ namespace {
 constexpr float kGap = 0.08f;
 
 Rect moved(const Rect& r, float y) { return {r.x, y, r.width, r.height}; }
-
-// The order std::stable_sort gives, without the buffer it takes from the heap each time: the
-// lists here are a few dozen long and sorted every frame.
-template <class T, class Less>
-void sortKeepingTies(std::vector<T>& v, Less less) {
-  for (size_t i = 1; i < v.size(); ++i) {
-    const T x = v[i];
-    size_t j = i;
-    for (; j > 0 && less(x, v[j - 1]); --j) v[j] = v[j - 1];
-    v[j] = x;
-  }
-}
 
 }  // namespace
 

@@ -172,8 +172,8 @@ bool SceneDrawer::showsOwnWeapon(const DrawnSoldier& soldier, const char* model)
   const std::vector<Drawable>& all = drawables_.kept();
   const GameObject& self = soldier.renderer->gameObject();
   const uint32_t end = subtreeEnds_[soldier.entry];
-  for (size_t k = soldier.shownAt + 1; k < shown_.size() && shown_[k] < end; ++k) {
-    const Drawable& d = all[shown_[k]];
+  for (size_t k = soldier.shownAt + 1; k < shown_.size() && active_[shown_[k]].entry < end; ++k) {
+    const Drawable& d = all[active_[shown_[k]].entry];
     if (d.role == DrawRole::mesh && d.object->transform().parent() == &self.transform() &&
         static_cast<const MeshRenderer*>(d.component)->mesh == model)
       return true;
@@ -204,7 +204,9 @@ void SceneDrawer::soldier(const DrawnSoldier& drawn, const Vector3& shift, DrawL
     if (anim->overrides) weapon = weaponFromOverride(anim->overrides->name);
   }
   const SoldierPose pose = poseSoldier(motion, phase, weapon);
-  const Mat4 root = Mat4::trs(p, t.rotation(), s) * Mat4::trs({}, Quaternion::identity(), {k, k, k});
+  static const Mat4 rigSize = Mat4::trs({}, Quaternion::identity(), {k, k, k}),
+                    weaponSize = Mat4::trs({}, Quaternion::identity(), {kWeaponScale, kWeaponScale, kWeaponScale});
+  const Mat4 root = Mat4::trs(p, t.rotation(), s) * rigSize;
   const DrawnModels& m = models();
   add(out, m.body, root * pose.body, tint);
   add(out, m.head, root * pose.head, Color{});
@@ -214,7 +216,7 @@ void SceneDrawer::soldier(const DrawnSoldier& drawn, const Vector3& shift, DrawL
   add(out, m.leg, root * pose.legRight, tint);
   if (const char* model = weaponModel(weapon); model && !showsOwnWeapon(drawn, model))
     add(out, m.weapons[static_cast<int>(weapon)],
-        root * pose.weapon * Mat4::trs({}, Quaternion::identity(), {kWeaponScale, kWeaponScale, kWeaponScale}), Color{});
+        root * pose.weapon * weaponSize, Color{});
 }
 
 void SceneDrawer::worldInterface(GameObject& go, float width, float height, DrawList& out) {
@@ -312,19 +314,18 @@ const std::vector<SceneDrawer::Drawable>& SceneDrawer::drawables(Engine& engine)
       while (j < all.size() && within(*all[j].object, *all[i].object)) j = subtreeEnds_[j];
       subtreeEnds_[i] = static_cast<uint32_t>(j);
     }
-    meshModels_.assign(all.size(), -1);
     drawablesSpanned_ = drawables_.rebuilds();
   }
   return all;
 }
 
-int SceneDrawer::meshModel(uint32_t entry, const MeshRenderer& renderer) {
-  int& kept = meshModels_[entry];
+int SceneDrawer::meshModel(ActiveDrawable& active, const MeshRenderer& renderer) {
+  int& kept = active.model;
   if (kept < 0 || modelNames()[static_cast<size_t>(kept)] != renderer.mesh) kept = modelIndex(renderer.mesh);
   return kept;
 }
 
-const std::vector<uint32_t>& SceneDrawer::activeDrawables(Engine& engine) {
+const std::vector<SceneDrawer::ActiveDrawable>& SceneDrawer::activeDrawables(Engine& engine) {
   // An object's activity changes only as an object's own flag changes, as objects join or leave
   // the scene or change parent (all of which change the scene's version), and the components'
   // creation follows it: while none of that happened the last walk's answer holds. Most frames
@@ -341,7 +342,7 @@ const std::vector<uint32_t>& SceneDrawer::activeDrawables(Engine& engine) {
       i = subtreeEnds_[i];
       continue;
     }
-    active_.push_back(static_cast<uint32_t>(i++));
+    active_.push_back({static_cast<uint32_t>(i++)});
   }
   return active_;
 }
@@ -351,17 +352,18 @@ void SceneDrawer::drawScene(Engine& engine, float width, float height, DrawList&
   // make-up changes: a walk of every object and component each frame cost the most of the build,
   // in cache misses, with the GL driver's work between two builds.
   const std::vector<Drawable>& all = drawables(engine);
-  const std::vector<uint32_t>& active = activeDrawables(engine);
+  const std::vector<ActiveDrawable>& active = activeDrawables(engine);
   // First only which entries show, in a loop small enough for the processor to have many of its
   // cache misses in flight at once; then what they draw.
   shown_.clear();
-  for (const uint32_t i : active) {
-    const Drawable& d = all[i];
+  for (size_t k = 0; k < active.size(); ++k) {
+    const Drawable& d = all[active[k].entry];
     const bool needsEnabled = d.role == DrawRole::mesh || d.role == DrawRole::skinned || d.role == DrawRole::label;
-    if (!needsEnabled || d.component->isActiveAndEnabled()) shown_.push_back(i);
+    if (!needsEnabled || d.component->isActiveAndEnabled()) shown_.push_back(static_cast<uint32_t>(k));
   }
   for (size_t at = 0; at < shown_.size(); ++at) {
-    const uint32_t i = shown_[at];
+    ActiveDrawable& slot = active_[shown_[at]];
+    const uint32_t i = slot.entry;
     const Drawable& d = all[i];
     GameObject& go = *d.object;
     Component* component = d.component;
@@ -380,7 +382,7 @@ void SceneDrawer::drawScene(Engine& engine, float width, float height, DrawList&
         break;
       case DrawRole::mesh: {
         auto* mr = static_cast<MeshRenderer*>(component);
-        int model = meshModel(i, *mr);
+        int model = meshModel(slot, *mr);
         if (model < 0) model = models().box;  // the loader refuses unknown names; code may still set one
         const Color color = materialColor(mr->material, model);
         const Mat4 pose = rendererPose(*mr, go.transform());

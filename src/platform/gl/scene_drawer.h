@@ -75,14 +75,19 @@ class SceneDrawer {
   };
   static void pickDrawables(GameObject& go, std::vector<Drawable>& out);
   static bool within(const GameObject& object, const GameObject& ancestor);
-  // The model a mesh renderer's entry draws: looked up by name once and kept while the name
-  // stays the same.
-  int meshModel(uint32_t entry, const MeshRenderer& renderer);
   // The kept drawables, with subtreeEnds_ worked out for them.
   const std::vector<Drawable>& drawables(Engine& engine);
-  // Those of them whose objects are active in the hierarchy (by position), kept while no
-  // object's activity can have changed.
-  const std::vector<uint32_t>& activeDrawables(Engine& engine);
+  // Those of them whose objects are active in the hierarchy, kept while no object's activity
+  // can have changed, each with the model its mesh named when last drawn (-1: not known): kept
+  // next to the entry, which the build reads in order, rather than in a table by entry.
+  struct ActiveDrawable {
+    uint32_t entry;
+    int model = -1;
+  };
+  const std::vector<ActiveDrawable>& activeDrawables(Engine& engine);
+  // The model a mesh renderer's entry draws: looked up by name once and kept while the name
+  // stays the same.
+  static int meshModel(ActiveDrawable& active, const MeshRenderer& renderer);
   // Adds what the active part of the scene shows, and finds its canvases, joysticks and light.
   void drawScene(Engine& engine, float width, float height, DrawList& out);
   struct DrawnSoldier {
@@ -123,7 +128,6 @@ class SceneDrawer {
              Animator>
       drawables_{pickDrawables};
   std::vector<uint32_t> subtreeEnds_;        // per drawable: the first entry past its object's subtree
-  std::vector<int> meshModels_;              // per drawable: the model its mesh named when last drawn
   unsigned long long drawablesSpanned_ = 0;  // the drawables_ rebuild subtreeEnds_ is for
   // What an object's activity in the hierarchy depends on: the drawables, the scene's make-up
   // (which also changes with every new parent) and every object's own active flag.
@@ -132,8 +136,8 @@ class SceneDrawer {
     bool operator==(const ActivityKey&) const = default;
   };
   ActivityKey activeAt_;                     // what active_ was worked out at
-  std::vector<uint32_t> active_;             // the drawables whose objects are active
-  std::vector<uint32_t> shown_;              // this build's drawables that show
+  std::vector<ActiveDrawable> active_;       // the drawables whose objects are active
+  std::vector<uint32_t> shown_;              // this build's active_ that show, by place in it
   std::vector<DrawnSoldier> soldiers_;       // this build's, drawn after the walk
   std::vector<Vector3> soldierAt_, soldierShift_;                // kept between builds, as is
   std::vector<std::pair<int64_t, size_t>> soldierCells_;        // their capacity
