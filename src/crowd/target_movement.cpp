@@ -157,19 +157,19 @@ void TargetMovement::frameFormation(float back, float front) {
   // Angles below the horizon: the view's axis, half the narrowest picture's height less a margin
   // for the soldiers' size, and the line from the camera to the army.
   const Vector3 ahead = defaulfCameraRotation * Vector3::forward();
-  const float pitch = std::asin(mathf::clamp(-ahead.y, -1.0f, 1.0f));
+  const float pitch = mathf::asin(mathf::clamp(-ahead.y, -1.0f, 1.0f));
   const float half = (0.5f * lens->fieldOfView - kFramingMargin) * platform::kDeg2Rad;
-  const float toArmy = std::atan2(rise, behind);
+  const float toArmy = mathf::atan2(rise, behind);
   const float middle = 0.5f * (front + back), reach = 0.5f * (front - back);
   // Scaled by k along that line from the formation's middle, the rear end is seen at
   // atan(k·rise / (k·behind − reach)) and the front end at atan(k·rise / (k·behind + reach)).
   float k = 1.0f;
   if (pitch + half < 0.5f * platform::kPi && pitch + half > toArmy) {
-    const float steep = std::tan(pitch + half);
+    const float steep = mathf::tan(pitch + half);
     k = std::max(k, steep * reach / (steep * behind - rise));
   }
   if (pitch - half < toArmy) {
-    const float shallow = std::tan(pitch - half);
+    const float shallow = mathf::tan(pitch - half);
     k = std::max(k, shallow * reach / (rise - shallow * behind));
   }
   cameraOffset_ = Vector3(start.x, k * rise, middle - k * behind);

@@ -14,7 +14,7 @@ namespace mathf = platform::mathf;
 
 void EndCamera::takeOver(const platform::Camera& camera) {
   const Vector3 ahead = camera.transform().rotation() * Vector3::forward();
-  homePitch_ = std::asin(mathf::clamp(-ahead.y, -1.0f, 1.0f)) * platform::kRad2Deg;
+  homePitch_ = mathf::asin(mathf::clamp(-ahead.y, -1.0f, 1.0f)) * platform::kRad2Deg;
   homeFieldOfView_ = camera.fieldOfView;
   taken_ = true;
 }
@@ -29,7 +29,7 @@ void EndCamera::aim(platform::Camera& camera, const std::vector<Vector3>& points
   // Degrees below the horizon at which the camera sees each point.
   float lowest = -90.0f, highest = 90.0f;
   for (const Vector3& p : points) {
-    const float d = std::atan2(eye.y - p.y, std::max(Vector3::dot(p - eye, ahead), 0.01f)) * platform::kRad2Deg;
+    const float d = mathf::atan2(eye.y - p.y, std::max(Vector3::dot(p - eye, ahead), 0.01f)) * platform::kRad2Deg;
     lowest = std::max(lowest, d);
     highest = std::min(highest, d);
   }
@@ -39,7 +39,7 @@ void EndCamera::aim(platform::Camera& camera, const std::vector<Vector3>& points
   camera.fieldOfView = mathf::lerp(camera.fieldOfView, needed, ease);
   const float half = 0.5f * camera.fieldOfView;
   const float pitch = std::max(std::min(homePitch_, highest + half - kTopMargin), lowest - half + bottom) * platform::kDeg2Rad;
-  const Vector3 look = ahead * std::cos(pitch) - Vector3::up() * std::sin(pitch);
+  const Vector3 look = ahead * mathf::cos(pitch) - Vector3::up() * mathf::sin(pitch);
   cam.setRotation(platform::Quaternion::slerp(cam.rotation(), platform::Quaternion::lookRotation(look), ease));
 }
 

@@ -236,9 +236,11 @@ void BroadPhase::pairsInSlot(std::vector<std::pair<uint32_t, uint32_t>>& out, co
       const CellShape& sb = shapes[b];
       // Every test is made, unlike a chain of && that stops early: most pairs fail one at
       // random, which jumps cost more than the compares.
-      const bool meets = (std::max(sa.minX, sb.minX) == cx) & (std::max(sa.minZ, sb.minZ) == cz);
-      if (meets & sa.bounds.overlapsAll(sb.bounds) & kept(sa.quiet, sb.quiet))
-        out.emplace_back(std::min(sa.index, sb.index), std::max(sa.index, sb.index));
+      bool take = std::max(sa.minX, sb.minX) == cx;
+      take &= std::max(sa.minZ, sb.minZ) == cz;
+      take &= sa.bounds.overlapsAll(sb.bounds);
+      take &= kept(sa.quiet, sb.quiet);
+      if (take) out.emplace_back(std::min(sa.index, sb.index), std::max(sa.index, sb.index));
     }
   }
 }

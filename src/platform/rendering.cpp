@@ -110,7 +110,7 @@ Camera* Camera::main() {
 float Camera::fieldOfViewFor(float screenAspect) const {
   if (!(minHorizontalFieldOfView > 0.0f) || !(screenAspect > 0.0f) || !std::isfinite(screenAspect)) return fieldOfView;
   const float across = mathf::clamp(minHorizontalFieldOfView, 0.01f, 179.0f);
-  const float needed = 2.0f * std::atan(std::tan(across * kDeg2Rad * 0.5f) / screenAspect) / kDeg2Rad;
+  const float needed = 2.0f * mathf::atan2(mathf::tan(across * kDeg2Rad * 0.5f) / screenAspect, 1.0f) / kDeg2Rad;
   return std::max(fieldOfView, needed);
 }
 

@@ -10,6 +10,11 @@ export function check(ok, what) {
   return ok;
 }
 
+// Some check so far failed.
+export function failed() {
+  return failures.length > 0;
+}
+
 export function finish(suite) {
   console.log(`${suite}: ${passed} passed, ${failures.length} failed`);
   process.exit(failures.length ? 1 : 0);

@@ -1,16 +1,18 @@
 // Replays across the page and the desktop. A person's run of level 1 on a phone-sized page: a
 // finger goes down and drags right, and holds there until the level ends; the lose or complete panel's
 // "Save replay" button, tapped, downloads the run, which is also kept in the browser's storage,
-// and the native `phalanx-sim replay` reproduces it with every hash equal. The other way round: a
-// run recorded natively plays back in the page to the same final hash.
+// and the native `phalanx-sim replay` reproduces it with every hash equal. The other way round:
+// runs recorded natively (the random pilot's, the autopilot's of each level) play back in the page
+// to the same final hash.
 // Usage: node replay.mjs SITE_FOLDER PHALANX_SIM BUILD_JSON
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFile, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { promisify } from 'node:util';
 import path from 'node:path';
 import { serve } from '../../scripts/serve-web.mjs';
 import { launchChromium } from './browser.mjs';
-import { check, finish } from './checks.mjs';
+import { check, failed, finish } from './checks.mjs';
 
 const [site, sim, build] = process.argv.slice(2).map((p) => path.resolve(p));
 if (!site || !sim || !build) {
@@ -35,6 +37,23 @@ function replayNatively(file) {
   const run = spawnSync(sim, ['replay', file, '--build', build], { encoding: 'utf8' });
   return { status: run.status, out: run.stdout.trim(), err: run.stderr.trim() };
 }
+
+// Native runs to replay in the page, recorded one after another while the page plays: the random
+// pilot's, and the autopilot's tour of every level, whose finales swing the camera through angles
+// where the C libraries of the desktop and the browser round differently.
+let previous = Promise.resolve();
+const nativeRuns = [
+  { level: 1, pilot: ['random', '--seed', '2'], speed: 8 },
+  ...[1, 2, 3, 4, 5].map((level) => ({ level, pilot: [], speed: 64 })),
+].map((run) => {
+  const name = `native-level${run.level}-${run.pilot.length ? run.pilot.join('') : 'autopilot'}.replay`;
+  const args = ['play', String(run.level), '--bot', ...run.pilot, '--expect', 'end', '--build', build,
+                '--record', path.join(work, name)];
+  const recorded = previous.catch(() => {}).then(() => promisify(execFile)(sim, args));
+  recorded.catch(() => {});  // awaited where it is replayed
+  previous = recorded;
+  return { ...run, name, recorded };
+});
 
 const server = await serve(site, 0);
 const origin = `http://127.0.0.1:${server.address().port}`;
@@ -106,27 +125,31 @@ try {
         `the native replay reproduces it with every hash equal (status ${native.status}: ${native.out} ${native.err})`);
   await page.close();
 
-  // ---- a native run, replayed in the page
-  const nativeFile = path.join(work, 'native.replay');
-  execFileSync(sim, ['play', '1', '--bot', 'random', '--seed', '2', '--expect', 'end', '--build', build, '--record', nativeFile]);
-  const nativeBytes = readFileSync(nativeFile);
-  const nativeEnd = endOf(nativeBytes);
-  const viewer = await context.newPage();
-  watch(viewer);
-  await viewer.route('**/recorded/native.replay', (route) => route.fulfill({ body: nativeBytes }));
-  await viewer.goto(`${origin}/?replay=recorded/native.replay&speed=8`);
-  const shown = await viewer.waitForFunction(
-    () => window.phalanx.replay && window.phalanx.replay.state !== 'playing' && window.phalanx.replay,
-    null, { timeout: 120000 }).then((h) => h.jsonValue()).catch(() => null);
-  check(shown && shown.state === 'matched' && shown.hash === nativeEnd.hash && shown.frame === nativeEnd.frames,
-        `a native recording replays in the page to its final hash (${shown && shown.state}, ${shown && shown.hash}; ` +
-        `recorded ${nativeEnd.hash} after ${nativeEnd.frames} frames)`);
-  await viewer.close();
+  // ---- native runs (recorded meanwhile), replayed in the page
+  for (const { level, pilot, speed, name, recorded } of nativeRuns) {
+    await recorded;
+    const nativeBytes = readFileSync(path.join(work, name));
+    const nativeEnd = endOf(nativeBytes);
+    const viewer = await context.newPage();
+    watch(viewer);
+    await viewer.route(`**/recorded/${name}`, (route) => route.fulfill({ body: nativeBytes }));
+    await viewer.goto(`${origin}/?replay=recorded/${name}&speed=${speed}`);
+    const shown = await viewer.waitForFunction(
+      () => window.phalanx.replay && window.phalanx.replay.state !== 'playing' && window.phalanx.replay,
+      null, { timeout: 120000 }).then((h) => h.jsonValue()).catch(() => null);
+    check(shown && shown.state === 'matched' && shown.hash === nativeEnd.hash && shown.frame === nativeEnd.frames,
+          `level ${level} recorded natively (${pilot.length ? pilot.join(' ') : 'autopilot'}) replays in the page ` +
+          `to its final hash (${shown && shown.state} at frame ${shown && shown.frame}, ${shown && shown.hash}; ` +
+          `recorded ${nativeEnd.hash} after ${nativeEnd.frames} frames)`);
+    await viewer.close();
+  }
 
   check(errors.length === 0, `no error reached the console${errors.length ? ': ' + errors.join(' | ') : ''}`);
 } finally {
   await browser.close();
   server.close();
-  rmSync(work, { recursive: true, force: true });
+  // A failing run's files stay for a look (the replays the checks were about).
+  if (failed()) console.log(`the replays are kept in ${work}`);
+  else rmSync(work, { recursive: true, force: true });
 }
 finish('web replays');
