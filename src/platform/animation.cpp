@@ -53,6 +53,10 @@ void number(AnimatorController& c, const std::vector<std::string>& parameters) {
   for (const AnimatorTransition& t : c.transitions)
     n.transitions.push_back(AnimatorController::Numbers::ruleOf(t, t.from.empty() ? -1 : indexOf(stateNames, t.from),
                                                                indexOf(stateNames, t.to), indexOf(parameters, t.param)));
+  n.leaving.resize(c.states.size());
+  for (size_t state = 0; state < c.states.size(); ++state)
+    for (size_t k = 0; k < n.transitions.size(); ++k)
+      if (n.transitions[k].appliesIn(static_cast<int>(state))) n.leaving[state].push_back({k, n.transitions[k]});
   n.kinds.assign(parameters.size(), 0);
   auto mark = [&](const std::vector<std::string>& list, unsigned char kind) {
     for (const std::string& p : list) n.kinds[static_cast<size_t>(indexOf(parameters, p))] |= kind;
@@ -189,9 +193,8 @@ size_t stateIndex(const AnimatorController& c, const AnimatorState* s) { return 
 }  // namespace
 
 
-const Animator::Resolved& Animator::resolved() const {
+const Animator::Resolved& Animator::resolve() const {
   Resolved& r = resolved_;
-  if (r.valid && r.controller == controller && r.overrides == overrides) return r;
   r = Resolved{controller, overrides};
   r.valid = true;
   if (!controller) return r;
@@ -232,21 +235,8 @@ const Animator::Values& Animator::valuesOf(int id) const {
   return id >= 0 && static_cast<size_t>(id) < values_.size() ? values_[static_cast<size_t>(id)] : none;
 }
 
-Animator::Values* Animator::writable(AnimatorParameter p, unsigned char kind) {
-  if (!controller || p.id() < 0) return nullptr;
-  auto id = static_cast<size_t>(p.id());
-  const std::vector<unsigned char>& kinds = controller->numbers.kinds;
-  if (id >= kinds.size() || (kinds[id] & kind) == 0) return nullptr;
-  if (values_.size() <= id) values_.resize(id + 1);
-  return &values_[id];
-}
-
 void Animator::setFloat(AnimatorParameter p, float value) {
   if (Values* v = writable(p, AnimatorController::Numbers::kFloat)) v->number = value;
-}
-
-void Animator::setBool(AnimatorParameter p, bool value) {
-  if (Values* v = writable(p, AnimatorController::Numbers::kBool)) v->flag = value;
 }
 
 void Animator::setTrigger(AnimatorParameter p) {
@@ -307,28 +297,38 @@ float Animator::clipPhase() const {
   return t - std::floor(t);
 }
 
+inline bool Animator::tryTransition(size_t k, const AnimatorController::Numbers::Transition& rule) {
+  const Values& v = valuesOf(rule.param);
+  bool holds = false;
+  switch (rule.when) {
+    case When::trigger: holds = v.pending; break;
+    case When::boolTrue: holds = v.flag; break;
+    case When::boolFalse: holds = !v.flag; break;
+    case When::clipEnded: holds = normalizedTime_ >= 1.0f; break;
+  }
+  if (!holds) return false;
+  if (rule.when == When::trigger) values_[static_cast<size_t>(rule.param)].pending = false;
+  enter(controller->transitions[k].to, 0.0f);
+  return true;
+}
+
 void Animator::runTransitions() {
   // The state playing by position; state names within a controller are distinct.
   const int current = resolved().stateIndex;
+  const auto& leaving = controller->numbers.leaving;
+  if (current >= 0 && static_cast<size_t>(current) < leaving.size()) {
+    for (const AnimatorController::Numbers::Leaving& l : leaving[static_cast<size_t>(current)])
+      if (tryTransition(l.transition, l.rule)) return;
+    return;
+  }
+  // No state playing, or a controller made by hand and never numbered: every transition in turn.
   const std::vector<AnimatorTransition>& transitions = controller->transitions;
   const std::vector<AnimatorController::Numbers::Transition>& rules = controller->numbers.transitions;
   const bool numbered = rules.size() == transitions.size();
   for (size_t k = 0; k < transitions.size(); ++k) {
     const AnimatorController::Numbers::Transition rule =
         numbered ? rules[k] : AnimatorController::Numbers::ruleOf(transitions[k], -1, -1, -1);
-    if (!rule.appliesIn(current)) continue;
-    const Values& v = valuesOf(rule.param);
-    bool holds = false;
-    switch (rule.when) {
-      case When::trigger: holds = v.pending; break;
-      case When::boolTrue: holds = v.flag; break;
-      case When::boolFalse: holds = !v.flag; break;
-      case When::clipEnded: holds = normalizedTime_ >= 1.0f; break;
-    }
-    if (!holds) continue;
-    if (rule.when == When::trigger) values_[static_cast<size_t>(rule.param)].pending = false;
-    enter(transitions[k].to, 0.0f);
-    return;
+    if (rule.appliesIn(current) && tryTransition(k, rule)) return;
   }
 }
 

@@ -60,6 +60,13 @@ struct AnimatorController {
     };
     std::vector<int> speed, cycleOffset;       // by state
     std::vector<Transition> transitions;       // by transition
+    // By state: the transitions that may leave it (their positions and rules), in the order they
+    // are checked. A running animator looks only at these (the soldier's run cycle at two of four).
+    struct Leaving {
+      size_t transition;
+      Transition rule;
+    };
+    std::vector<std::vector<Leaving>> leaving;
     std::vector<unsigned char> kinds;          // by parameter id: kFloat | kBool | kTrigger
     static constexpr unsigned char kFloat = 1, kBool = 2, kTrigger = 4;
     // A transition's rule from the positions of its states and parameter (-1: none by that name).
@@ -118,7 +125,9 @@ class Animator : public Component {
   // The same by a parameter looked up before.
   void setFloat(AnimatorParameter p, float value);
   float getFloat(AnimatorParameter p) const { return valuesOf(p.id()).number; }
-  void setBool(AnimatorParameter p, bool value);
+  void setBool(AnimatorParameter p, bool value) {
+    if (Values* v = writable(p, AnimatorController::Numbers::kBool)) v->flag = value;
+  }
   bool getBool(AnimatorParameter p) const { return valuesOf(p.id()).flag; }
   void setTrigger(AnimatorParameter p);
   void resetTrigger(AnimatorParameter p);
@@ -159,10 +168,17 @@ class Animator : public Component {
     int speedParam = kNoSpeedParam;
     float length = 1.0f;
   };
-  const Resolved& resolved() const;
+  const Resolved& resolved() const {
+    const Resolved& r = resolved_;
+    if (r.valid && r.controller == controller && r.overrides == overrides) return r;
+    return resolve();
+  }
+  const Resolved& resolve() const;
   const AnimatorState* stateInfo() const { return resolved().state; }
   void enter(const std::string& state, float normalizedTime);
   void runTransitions();
+  // Whether transition k holds and, if so, takes it.
+  bool tryTransition(size_t k, const AnimatorController::Numbers::Transition& rule);
 
   // One parameter's values, by kind; a parameter never written reads 0 / false.
   struct Values {
@@ -173,7 +189,15 @@ class Animator : public Component {
   };
   const Values& valuesOf(int id) const;
   // The values to write, or nullptr when the controller declares no parameter of this kind so.
-  Values* writable(AnimatorParameter p, unsigned char kind);
+  // Inline: soldiers set their falling flag every frame.
+  Values* writable(AnimatorParameter p, unsigned char kind) {
+    if (!controller || p.id() < 0) return nullptr;
+    auto id = static_cast<size_t>(p.id());
+    const std::vector<unsigned char>& kinds = controller->numbers.kinds;
+    if (id >= kinds.size() || (kinds[id] & kind) == 0) return nullptr;
+    if (values_.size() <= id) values_.resize(id + 1);
+    return &values_[id];
+  }
 
   mutable Resolved resolved_;
   std::string state_;

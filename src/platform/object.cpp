@@ -39,32 +39,36 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
   if (Engine::hasCurrent()) Engine::current().parentChanged(*owner_);
 }
 
-void Transform::markSubtreeDirty() {
-  dirty_ = true;
-  ++poseVersion_;
-  // Every way a pose changes marks the transform while it is clean, so the parent hears of it.
-  if (parent_) ++parent_->childPoseChanges_;
-  if (childrenDirty_) return;
-  for (Transform* c : children_)
-    if (!c->dirty_) c->markSubtreeDirty();
-  childrenDirty_ = true;
+void Transform::markSubtreeDirty(uint8_t parts) {
+  // A pose read since the last marking (the position clean) may now differ.
+  if (!(stale_ & kPositionStale)) {
+    ++poseVersion_;
+    // Every way a pose changes marks the transform while it is clean, so the parent hears of it.
+    if (parent_) ++parent_->childPoseChanges_;
+  }
+  stale_ |= parts;
+  if ((childrenStale_ & parts) == parts) return;
+  for (Transform* c : children_) c->markDirty(parts);
+  childrenStale_ |= parts;
 }
 
 void Transform::recompute() const {
   if (parent_) {
     parent_->refresh();
     worldPosition_ = parent_->transformPoint(localPosition_);
-    worldRotation_ = parent_->worldRotation_ * localRotation_;
+    if (stale_ & kRotationStale) worldRotation_ = parent_->worldRotation_ * localRotation_;
   } else {
     worldPosition_ = localPosition_;
     worldRotation_ = localRotation_;
   }
-  // Multiplied from this transform upwards, as the scale is defined.
-  Vector3 s = localScale_;
-  for (Transform* p = parent_; p; p = p->parent_) s = Vector3::scale(s, p->localScale_);
-  worldScale_ = s;
-  dirty_ = false;
-  if (parent_) parent_->childrenDirty_ = false;
+  if (stale_ & kScaleStale) {
+    // Multiplied from this transform upwards, as the scale is defined.
+    Vector3 s = localScale_;
+    for (Transform* p = parent_; p; p = p->parent_) s = Vector3::scale(s, p->localScale_);
+    worldScale_ = s;
+  }
+  stale_ = 0;
+  if (parent_) parent_->childrenStale_ = 0;
 }
 
 void Transform::setPosition(const Vector3& world) {
@@ -73,14 +77,6 @@ void Transform::setPosition(const Vector3& world) {
 
 void Transform::setRotation(const Quaternion& world) {
   setLocalRotation(parent_ ? (parent_->rotation().inverse() * world).normalized() : world);
-}
-
-Vector3 Transform::transformPoint(const Vector3& local) const {
-  // Up the chain, each transform's own pose in turn, as a loop: the physics step asks this of
-  // every collider's centre.
-  Vector3 p = local;
-  for (const Transform* t = this; t; t = t->parent_) p = t->localPosition_ + t->localRotation_ * Vector3::scale(t->localScale_, p);
-  return p;
 }
 
 Vector3 Transform::inverseTransformPoint(const Vector3& world) const {

@@ -56,19 +56,19 @@ class Transform : public Object {
   void setLocalPosition(const Vector3& p) {
     if (sameBits(localPosition_, p)) return;
     localPosition_ = p;
-    markDirty();
+    markDirty(kPositionStale);
   }
   const Quaternion& localRotation() const { return localRotation_; }
   void setLocalRotation(const Quaternion& q) {
     if (sameBits(localRotation_, q)) return;
     localRotation_ = q;
-    markDirty();
+    markDirty(kPositionStale | kRotationStale);
   }
   const Vector3& localScale() const { return localScale_; }
   void setLocalScale(const Vector3& s) {
     if (sameBits(localScale_, s)) return;
     localScale_ = s;
-    markDirty();
+    markDirty(kPositionStale | kScaleStale);
   }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
   void setLocalEulerAngles(const Vector3& e) { setLocalRotation(Quaternion::euler(e)); }
@@ -120,18 +120,24 @@ class Transform : public Object {
  private:
   friend class GameObject;
   friend class Engine;
-  // A transform whose pose changed, and everything below it, must work its world pose out again.
-  // A clean transform has clean parents, so a dirty one has a dirty subtree and marking stops
-  // there.
-  void markDirty() {
-    if (!dirty_) markSubtreeDirty();
+  // Which parts of the world pose are stale. A moved transform and everything below it must work
+  // their world positions out again, but their world rotations and scales stay as they are: a
+  // soldier stepping to its slot every frame keeps its rotation's product. The position is stale
+  // whenever anything is.
+  static constexpr uint8_t kPositionStale = 1, kRotationStale = 2, kScaleStale = 4;
+  static constexpr uint8_t kAllStale = kPositionStale | kRotationStale | kScaleStale;
+  // A transform whose pose changed, and everything below it, must work `parts` of its world pose
+  // out again. A transform's stale parts include its parent's, so where a transform has them all
+  // stale already, so has its subtree and marking stops there.
+  void markDirty(uint8_t parts = kAllStale) {
+    if ((stale_ & parts) != parts) markSubtreeDirty(parts);
   }
-  void markSubtreeDirty();
-  // Works out the world pose when dirty, the parent's first. The values are exactly those of the
-  // parent chain's own products (position through the chain's transformPoint), only not redone
-  // on every read.
+  void markSubtreeDirty(uint8_t parts);
+  // Works out the stale parts of the world pose, the parent's first. The values are exactly those
+  // of the parent chain's own products (position through the chain's transformPoint), only not
+  // redone on every read.
   void refresh() const {
-    if (dirty_) recompute();
+    if (stale_) recompute();
   }
   void recompute() const;
 
@@ -144,11 +150,11 @@ class Transform : public Object {
   mutable Vector3 worldPosition_;
   mutable Quaternion worldRotation_;
   mutable Vector3 worldScale_ = Vector3::one();
-  mutable bool dirty_ = true;
-  // Every child is dirty (and so everything below): marking need not visit them again, which
-  // spares a soldier that moves every frame a walk over its equipment's transforms. Cleared by a
-  // child's recompute(); a new child is marked dirty as setParent() attaches it.
-  mutable bool childrenDirty_ = false;
+  mutable uint8_t stale_ = kAllStale;
+  // Parts every child has stale (and so everything below): marking them need not visit the
+  // children again, which spares a soldier that moves every frame a walk over its equipment's
+  // transforms. Cleared by a child's recompute(); a new child is marked as setParent() attaches it.
+  mutable uint8_t childrenStale_ = 0;
   uint32_t childPoseChanges_ = 0;  // in what would be padding
   uint64_t poseVersion_ = 0;
 
@@ -157,6 +163,15 @@ class Transform : public Object {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
   }
 };
+
+// Inline, so that its callers keep the point in registers: the physics step asks this of every
+// collider's centre, and a moved transform's world position is the parent's.
+inline Vector3 Transform::transformPoint(const Vector3& local) const {
+  // Up the chain, each transform's own pose in turn.
+  Vector3 p = local;
+  for (const Transform* t = this; t; t = t->parent_) p = t->localPosition_ + t->localRotation_ * Vector3::scale(t->localScale_, p);
+  return p;
+}
 
 class GameObject : public Object {
  public:

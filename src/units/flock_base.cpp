@@ -148,10 +148,10 @@ void FlockBase::walkingStep(float dt) {
   const Vector3 next(x, p.y, z);
 
   const Vector3 rest = restingFacing();
-  const float behind = Vector3::distance(p, slot);
   const float stride = Vector3::distance(p, next);
   if (stride > 0.1f) {
     // Catching up, the soldier turns towards its motion, fully from one unit off its slot.
+    const float behind = Vector3::distance(p, slot);
     const Vector3 motion = (next - p).normalized();
     face(rest + (motion - rest) * mathf::clamp01(behind));
   } else {
