@@ -28,6 +28,9 @@ namespace {
 constexpr int kPushIterations = 2;
 constexpr float kPushSlop = 1e-5f;   // overlaps shallower than this are left alone
 constexpr size_t kMaxUnindexed = 64; // colliders started since the last step that rays test one by one
+// Up to this many heard colliders are tested against every other one when no body can be pushed
+// (filling the fine grid costs about as much as 30 such tests per collider).
+constexpr size_t kMostHeardTestedAgainstAll = 32;
 constexpr uint32_t kNoSlot = ~uint32_t{0};
 
 Vector3 absolute(const Vector3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
@@ -417,10 +420,10 @@ struct PhysicsWorld::State {
   }
 
   // Calls hit(collider, distance, serial) for every collider the ray enters, in no set order,
-  // until hit returns false.
+  // until hit returns false; colliders on `except` (when not nullptr) are passed over untested.
   template <class Hit>
   void alongRay(unsigned long long tree, const Vector3& origin, const Vector3& dir, float maxDistance, int layerMask,
-                Hit&& hit);
+                const GameObject* except, Hit&& hit);
 
   bool receives(const GameObject& o) {
     for (const auto& comp : o.components()) {
@@ -619,7 +622,11 @@ void PhysicsWorld::physicsStep() {
   s.rebuildIndex(engine_.hierarchyVersion(), true);
   s.sortOutQuiet(engine_.sceneVersion());
   s.candidates.clear();
-  s.broad.overlappingPairs(s.candidates, s.quietSide, detail::BroadPhase::Among::heard);
+  // Pushes follow the pairs' order; without a body to push, nothing does (beginnings go out in
+  // key order), so a few heard shapes are tested against all instead of searched in the grid.
+  const bool pushing = std::any_of(s.bodyMovable.begin(), s.bodyMovable.end(), [](char m) { return m != 0; });
+  if (pushing || !s.broad.heardPairsAnyOrder(s.candidates, s.quietSide, kMostHeardTestedAgainstAll))
+    s.broad.overlappingPairs(s.candidates, s.quietSide, detail::BroadPhase::Among::heard);
   // Only pairs with a body report or push; colliders of one body never meet each other.
   std::erase_if(s.candidates, [&](const std::pair<uint32_t, uint32_t>& p) {
     int32_t a = s.indexedBody[p.first], b = s.indexedBody[p.second];
@@ -665,25 +672,30 @@ void PhysicsWorld::physicsStep() {
 
 template <class Hit>
 void PhysicsWorld::State::alongRay(unsigned long long tree, const Vector3& origin, const Vector3& dir, float maxDistance,
-                                   int layerMask, Hit&& hit) {
+                                   int layerMask, const GameObject* except, Hit&& hit) {
   if (!indexBuilt || unindexed.size() > kMaxUnindexed) rebuildIndex(tree, false);
+  // Whether the ray's test of this collider is made at all.
+  auto tested = [&](const Collider& c) {
+    const GameObject& o = c.gameObject();
+    int layer = o.layer();
+    return &o != except && layer >= 0 && layer <= 31 && ((static_cast<uint32_t>(layerMask) >> layer) & 1u) != 0;
+  };
   // A hit the visitor turned down lets the walk go on; one it took ends it when it says so.
   auto consider = [&](Collider& c, const WorldShape& shape, uint32_t serial) {
-    int layer = c.gameObject().layer();
-    if (layer < 0 || layer > 31 || ((static_cast<uint32_t>(layerMask) >> layer) & 1u) == 0) return true;
     std::optional<float> t = detail::rayEntry(shape, origin, dir, maxDistance);
     return !t || hit(c, *t, serial);
   };
   bool more = true;
   broad.alongRay(origin, dir, maxDistance, [&](uint32_t i) {
     Collider* c = indexed[i].get();
-    if (c && c->link_.serial == indexedSerial[i] && !c->destroyPending()) more = consider(*c, shapes[i], indexedSerial[i]);
+    if (c && c->link_.serial == indexedSerial[i] && !c->destroyPending() && tested(*c))
+      more = consider(*c, shapes[i], indexedSerial[i]);
     return more;
   });
   for (size_t k = 0; more && k < unindexed.size(); ++k) {
     Collider* c = unindexed[k].first.get();
     uint32_t serial = unindexed[k].second;
-    if (c && c->link_.serial == serial && !c->destroyPending()) more = consider(*c, shapeOf(*c), serial);
+    if (c && c->link_.serial == serial && !c->destroyPending() && tested(*c)) more = consider(*c, shapeOf(*c), serial);
   }
 }
 
@@ -703,10 +715,11 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vector3& origin, const Ve
   State& s = *state_;
   auto& found = s.rayFound;  // with the serial, to order equal distances
   found.clear();
-  s.alongRay(engine_.hierarchyVersion(), origin, dir, maxDistance, layerMask, [&](Collider& c, float t, uint32_t serial) {
-    found.push_back({{&c, &c.gameObject(), t, origin + dir * t}, serial});
-    return true;
-  });
+  s.alongRay(engine_.hierarchyVersion(), origin, dir, maxDistance, layerMask, nullptr,
+             [&](Collider& c, float t, uint32_t serial) {
+               found.push_back({{&c, &c.gameObject(), t, origin + dir * t}, serial});
+               return true;
+             });
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     return a.first.distance != b.first.distance ? a.first.distance < b.first.distance : a.second < b.second;
   });
@@ -719,10 +732,11 @@ bool PhysicsWorld::raycastAny(const Vector3& origin, const Vector3& direction, f
                               const GameObject* except, int layerMask) {
   Vector3 dir = direction.normalized();
   if (!usableRay(origin, dir, maxDistance)) return false;
+  // A hit on `except` would not count, so its colliders are not even tested: the first hit ends it.
   bool any = false;
-  state_->alongRay(engine_.hierarchyVersion(), origin, dir, maxDistance, layerMask, [&](Collider& c, float, uint32_t) {
-    any = &c.gameObject() != except;
-    return !any;
+  state_->alongRay(engine_.hierarchyVersion(), origin, dir, maxDistance, layerMask, except, [&](Collider&, float, uint32_t) {
+    any = true;
+    return false;
   });
   return any;
 }

@@ -86,20 +86,26 @@ const BroadPhase::Slot* BroadPhase::Grid::find(int32_t cx, int32_t cz) const {
   return s.count == 0 ? nullptr : &s;
 }
 
+bool BroadPhase::Grid::withinOneCell(const Vector3& origin, const Vector3& dir, float maxDistance,
+                                     const Slot*& only) const {
+  if (empty()) {
+    only = nullptr;
+    return true;
+  }
+  if (!std::isfinite(maxDistance)) return false;
+  Vector3 end = origin + dir * maxDistance;
+  int32_t cx = cellOf(origin.x), cz = cellOf(origin.z);
+  // An upright soldier's ray ends straight below its start: the same coordinates, the same cell.
+  auto same = [&](float e, float o, int32_t c) { return std::isfinite(e) && (e == o || cellOf(e) == c); };
+  if (!(same(end.x, origin.x, cx) && same(end.z, origin.z, cz))) return false;
+  only = find(cx, cz);
+  return true;
+}
+
 void BroadPhase::Grid::cellsAlong(const Vector3& origin, const Vector3& dir, float maxDistance,
                                   std::vector<const Slot*>& out) const {
   out.clear();
   if (empty()) return;
-  // A short ray within one cell (a soldier's ground test) needs no walk: that cell holds every
-  // shape it can reach.
-  if (std::isfinite(maxDistance)) {
-    Vector3 end = origin + dir * maxDistance;
-    int32_t cx = cellOf(origin.x), cz = cellOf(origin.z);
-    if (std::isfinite(end.x) && std::isfinite(end.z) && cellOf(end.x) == cx && cellOf(end.z) == cz) {
-      if (const Slot* s = find(cx, cz)) out.push_back(s);
-      return;
-    }
-  }
   // Clip the ray to the cells in use, in the ground plane.
   constexpr float kInf = std::numeric_limits<float>::infinity();
   float t0 = 0, t1 = maxDistance;
@@ -166,7 +172,12 @@ void BroadPhase::findSmallCoarse() {
 const BroadPhase::Grid& BroadPhase::fineGrid() {
   if (!fineFilled_) {
     fine_.clear();
-    for (size_t n = 0; n < small_.size(); ++n) fine_.add(small_[n], smallFine_[n]);
+    for (uint32_t i : small_) {
+      Range f = fine_.rangeOf(bounds_[i]);
+      fineMinX_[i] = f.x0;
+      fineMinZ_[i] = f.z0;
+      fine_.add(i, f);
+    }
     fine_.finish();
     fineFilled_ = true;
   }
@@ -176,13 +187,12 @@ const BroadPhase::Grid& BroadPhase::fineGrid() {
 void BroadPhase::build(const std::vector<Aabb>& bounds) {
   bounds_ = bounds;
   size_t n = bounds.size();
-  // Read only for shapes in a grid, which are all written below.
+  // Read only for shapes in a grid, written below or, for the fine grid, as it is filled.
   fineMinX_.resize(n);
   fineMinZ_.resize(n);
   coarseMinX_.resize(n);
   coarseMinZ_.resize(n);
   small_.clear();
-  smallFine_.clear();
   large_.clear();
   huge_.clear();
   fine_.clear();
@@ -190,12 +200,12 @@ void BroadPhase::build(const std::vector<Aabb>& bounds) {
   for (uint32_t i = 0; i < n; ++i) {
     const Aabb& b = bounds_[i];
     if (!finite(b)) continue;
-    Range f = fine_.rangeOf(b);
-    if (f.cells() <= kMaxFineCells) {
-      fineMinX_[i] = f.x0;
-      fineMinZ_[i] = f.z0;
+    // Bounds no wider than a fine cell along x and z cover at most 3 x 3 of its cells (2 x 2 but
+    // for rounding), so a soldier is known to be small without working out its cells, which wait
+    // for the fine grid's first use.
+    const bool narrow = b.max.x - b.min.x <= kFineCell && b.max.z - b.min.z <= kFineCell;
+    if (narrow || fine_.rangeOf(b).cells() <= kMaxFineCells) {
       small_.push_back(i);
-      smallFine_.push_back(f);
       continue;
     }
     Range c = coarse_.rangeOf(b);
@@ -315,6 +325,37 @@ void BroadPhase::overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& ou
     pairsAmong(out, quiet.data(), among, [](bool a, bool b) { return !(a && b); });
   else
     pairsAmong(out, quiet.data(), among, [](bool a, bool b) { return a && b; });
+}
+
+bool BroadPhase::heardPairsAnyOrder(std::vector<std::pair<uint32_t, uint32_t>>& out, const std::vector<char>& quiet,
+                                    size_t most) {
+  // The shapes in the grids and the short list are exactly those with finite bounds; they are
+  // copied side by side first, as each heard shape reads them all.
+  heard_.clear();
+  cell_.clear();
+  for (const std::vector<uint32_t>* list : {&small_, &large_, &huge_})
+    for (uint32_t i : *list) {
+      const bool q = quiet[i] != 0;
+      if (!q) {
+        if (heard_.size() == most) return false;
+        heard_.push_back(i);
+      }
+      cell_.push_back({bounds_[i], 0, 0, i, q});
+    }
+  const CellShape* shapes = cell_.data();
+  const size_t count = cell_.size();
+  for (uint32_t h : heard_) {
+    const Aabb hb = bounds_[h];
+    for (size_t k = 0; k < count; ++k) {
+      const CellShape& o = shapes[k];
+      // Two heard shapes meet once, from the lower index (and a heard shape never meets itself).
+      // Every test is made, as in a grid cell.
+      bool take = o.quiet | (o.index > h);
+      take &= hb.overlapsAll(o.bounds);
+      if (take) out.emplace_back(std::min(h, o.index), std::max(h, o.index));
+    }
+  }
+  return true;
 }
 
 }  // namespace platform::detail

@@ -37,6 +37,10 @@ class BroadPhase {
   // whose sides are both quiet. A search for the heard pairs visits only the cells that hold one.
   enum class Among { heard, quiet };
   void overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& out, const std::vector<char>& quiet, Among among);
+  // The heard pairs again, in no set order: each heard shape tested against every other one, which
+  // for a few heard shapes costs less than filling the fine grid. False, with nothing added, when
+  // more than `most` shapes are heard.
+  bool heardPairsAnyOrder(std::vector<std::pair<uint32_t, uint32_t>>& out, const std::vector<char>& quiet, size_t most);
 
   // Calls visit(i) once for every indexed shape whose bounds the ray may reach; dir is unit and
   // maxDistance may be infinite. A visitor returning bool stops the walk by returning false.
@@ -68,6 +72,9 @@ class BroadPhase {
     const std::vector<Slot>& slots() const { return slots_; }
     const uint32_t* items(const Slot& s) const { return items_.data() + s.start; }
     bool empty() const { return used_.x0 > used_.x1; }
+    // Whether the ray ends in the cell where it starts (a soldier's ground test), and if so that
+    // cell's slot in `only` (nullptr when not in use): it holds every shape the ray can reach.
+    bool withinOneCell(const Vector3& origin, const Vector3& dir, float maxDistance, const Slot*& only) const;
     // The cells in use that the ray crosses, nearest first, into `out` (cleared first).
     void cellsAlong(const Vector3& origin, const Vector3& dir, float maxDistance, std::vector<const Slot*>& out) const;
 
@@ -89,6 +96,9 @@ class BroadPhase {
 
   void nextStamp();
   const Grid& fineGrid();
+  // One grid's part of alongRay; false once the visitor asked to stop.
+  template <class Call>
+  bool alongGrid(const Grid& grid, const Vector3& origin, const Vector3& dir, float maxDistance, Call& call);
   bool firstVisit(uint32_t i) {
     if (stamps_[i] == stamp_) return false;
     stamps_[i] = stamp_;
@@ -96,10 +106,11 @@ class BroadPhase {
   }
 
   std::vector<Aabb> bounds_;
-  std::vector<int32_t> fineMinX_, fineMinZ_, coarseMinX_, coarseMinZ_;  // cell of each lower corner
+  // The cell of each lower corner (the fine ones worked out with the fine grid).
+  std::vector<int32_t> fineMinX_, fineMinZ_, coarseMinX_, coarseMinZ_;
   Grid fine_{kFineCell}, coarse_{kCoarseCell};
   std::vector<uint32_t> small_, large_, huge_;
-  std::vector<Range> smallCoarse_, smallFine_;  // the cells of each small shape, by position in small_
+  std::vector<Range> smallCoarse_;  // the coarse cells of each small shape, by position in small_
   // The fine grid, and the coarse cells of small shapes, are worked out at their first use after
   // a build: a step whose rays all end in the coarse grid and whose pair search meets no large
   // or heard small shape needs neither.
@@ -114,8 +125,9 @@ class BroadPhase {
     uint32_t index;
     bool quiet;
   };
-  std::vector<CellShape> cell_;  // scratch of overlappingPairs
+  std::vector<CellShape> cell_;  // scratch of overlappingPairs and heardPairsAnyOrder
   std::vector<size_t> heardSlots_;  // scratch of overlappingPairs: the slots a heard search visits
+  std::vector<uint32_t> heard_;     // scratch of heardPairsAnyOrder
   // kept(a, b): whether a search keeps a pair whose sides are quiet as given.
   template <class Kept>
   void pairsAmong(std::vector<std::pair<uint32_t, uint32_t>>& out, const char* quiet, Among among, Kept kept);
@@ -137,20 +149,33 @@ void BroadPhase::alongRay(const Vector3& origin, const Vector3& dir, float maxDi
   };
   for (uint32_t h : huge_)
     if (rayTouchesAabb(bounds_[h], origin, dir, maxDistance) && !call(h)) return;
-  nextStamp();
-  // False once the visitor asked to stop.
-  auto along = [&](const Grid& grid) {
-    grid.cellsAlong(origin, dir, maxDistance, rayCells_);
-    for (const Slot* s : rayCells_) {
-      const uint32_t* items = grid.items(*s);
-      for (uint32_t k = 0; k < s->count; ++k)
-        if (firstVisit(items[k]) && rayTouchesAabb(bounds_[items[k]], origin, dir, maxDistance) && !call(items[k]))
-          return false;
+  // A ground ray that meets the floor in the coarse grid never needs the fine one.
+  if (alongGrid(coarse_, origin, dir, maxDistance, call)) alongGrid(fineGrid(), origin, dir, maxDistance, call);
+}
+
+template <class Call>
+bool BroadPhase::alongGrid(const Grid& grid, const Vector3& origin, const Vector3& dir, float maxDistance, Call& call) {
+  // A short ray that ends in the cell where it starts (a soldier's ground test) can reach only
+  // that cell's shapes, each held there once: no walk and no stamps.
+  const Slot* only = nullptr;
+  if (grid.withinOneCell(origin, dir, maxDistance, only)) {
+    if (only) {
+      const uint32_t* items = grid.items(*only);
+      for (uint32_t k = 0; k < only->count; ++k)
+        if (rayTouchesAabb(bounds_[items[k]], origin, dir, maxDistance) && !call(items[k])) return false;
     }
     return true;
-  };
-  // A ground ray that meets the floor in the coarse grid never needs the fine one.
-  if (along(coarse_)) along(fineGrid());
+  }
+  // The grids hold different shapes, so a stamp per walk visits each shape once.
+  nextStamp();
+  grid.cellsAlong(origin, dir, maxDistance, rayCells_);
+  for (const Slot* s : rayCells_) {
+    const uint32_t* items = grid.items(*s);
+    for (uint32_t k = 0; k < s->count; ++k)
+      if (firstVisit(items[k]) && rayTouchesAabb(bounds_[items[k]], origin, dir, maxDistance) && !call(items[k]))
+        return false;
+  }
+  return true;
 }
 
 }  // namespace platform::detail

@@ -190,9 +190,7 @@ void WorldShape::setRound(const Vector3& from, const Vector3& to, float r) {
   a = from;
   b = to;
   radius = r;
-  center = (from + to) * 0.5f;
-  for (Vector3& axis : axes) axis = Vector3{};
-  half = Vector3{};
+  center = (from + to) * 0.5f;  // a round shape's axes and half extents are never read
   Vector3 rv{r, r, r};
   bounds = {Vector3{std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z)} - rv,
             Vector3{std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z)} + rv};

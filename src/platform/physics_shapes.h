@@ -35,8 +35,8 @@ struct WorldShape {
 
   // Moves the shape by a world offset (after a push), keeping the bounds in step.
   void translate(const Vector3& d);
-  // Makes this the box or round shape in place, every field written (the collision layer keeps
-  // hundreds of shapes side by side and rewrites most of them every step).
+  // Makes this the box or round shape in place, every field its kind reads written (the
+  // collision layer keeps hundreds of shapes side by side and rewrites most of them every step).
   void setBox(const Vector3& center, const Quaternion& rotation, const Vector3& half);
   void setRound(const Vector3& a, const Vector3& b, float radius);
 };

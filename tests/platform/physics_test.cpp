@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -167,6 +168,50 @@ TEST_F(PhysicsTest, OverlappingDynamicCapsulesShareThePushAndFrozenOnesHoldStill
   EXPECT_EQ(frozen.transform().position(), Vector3(10, 0, 0));
   EXPECT_NEAR(c.transform().position().x, 11.0f, 1e-4f);
   EXPECT_EQ(g_events, (Log{"A*B", "B*A", "F*C", "C*F"}));
+}
+
+TEST_F(PhysicsTest, PushesKeepTheGridsOrderHoweverManyCollidersAreHeard) {
+  // A pressed crowd of dynamic spheres over a floor: each push changes the next, so their order
+  // shows in the end positions. The same crowd again beside many far-off heard triggers (which
+  // change neither the crowd's cells nor their order) must end exactly where the first did.
+  auto crowd = [&](bool farTriggers) {
+    g_events.clear();
+    Engine local;
+    PhysicsWorld& w = local.service<PhysicsWorld>();
+    w.gravity = Vector3::zero();
+    auto add = [&](const std::string& name, Vector3 pos, ColliderShape shape, bool trigger, Vector3 size, bool dynamic) {
+      GameObject& go = local.createObject(name);
+      go.transform().setPosition(pos);
+      go.addComponent<Contacts>();
+      Collider& c = go.addComponent<Collider>();
+      c.shape = shape;
+      c.isTrigger = trigger;
+      c.size = size;
+      c.radius = 0.5f;
+      if (dynamic) go.addComponent<RigidBody>();
+      return &go;
+    };
+    add("Floor", {0, -0.9f, 0}, ColliderShape::box, false, {40, 1, 40}, false);
+    Random random(3);
+    std::vector<GameObject*> spheres;
+    for (int i = 0; i < 12; ++i)
+      spheres.push_back(add("S" + std::to_string(i), {random.range(-1.5f, 1.5f), 0, random.range(-1.5f, 1.5f)},
+                            ColliderShape::sphere, false, Vector3::one(), true));
+    if (farTriggers)
+      for (int i = 0; i < 40; ++i)
+        add("T" + std::to_string(i), {500.0f + 100.0f * static_cast<float>(i), 0, 500}, ColliderShape::box, true,
+            {40, 2, 40}, false);
+    for (int f = 0; f < 3; ++f) local.step(1.0f / 60);
+    std::vector<Vector3> where;
+    for (GameObject* s : spheres) where.push_back(s->transform().position());
+    return where;
+  };
+  std::vector<Vector3> alone = crowd(false), besideTriggers = crowd(true);
+  ASSERT_EQ(alone.size(), besideTriggers.size());
+  for (size_t i = 0; i < alone.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&alone[i], &besideTriggers[i], sizeof(Vector3)), 0) << "sphere " << i;
+    EXPECT_NE(alone[i].y, 0.0f) << "sphere " << i << " should have been pushed off the floor";
+  }
 }
 
 TEST_F(PhysicsTest, BodiesMoveByVelocityAndGravityUnlessFrozenOrKinematic) {
@@ -626,6 +671,17 @@ TEST(PhysicsBroadPhase, FindsExactlyTheOverlappingPairsOfSmallAndLargeShapes) {
     broad.overlappingPairs(quietPairs, quiet, BroadPhase::Among::quiet);
     for (auto [i, j] : got) (quiet[i] && quiet[j] ? wantQuiet : wantHeard).emplace_back(i, j);
     EXPECT_EQ(heard, wantHeard);
+    // The same heard pairs in any order, each once, unless more shapes are heard than allowed.
+    const size_t heardShapes = static_cast<size_t>(std::count(quiet.begin(), quiet.end(), 0)) - (quiet[13] ? 0 : 1);
+    std::vector<std::pair<uint32_t, uint32_t>> anyOrder{{0, 0}};
+    EXPECT_FALSE(broad.heardPairsAnyOrder(anyOrder, quiet, heardShapes - 1));
+    EXPECT_EQ(anyOrder.size(), 1u) << "a refused search adds nothing";
+    anyOrder.clear();
+    EXPECT_TRUE(broad.heardPairsAnyOrder(anyOrder, quiet, heardShapes));
+    std::sort(anyOrder.begin(), anyOrder.end());
+    std::vector<std::pair<uint32_t, uint32_t>> sortedHeard = wantHeard;
+    std::sort(sortedHeard.begin(), sortedHeard.end());
+    EXPECT_EQ(anyOrder, sortedHeard);
     std::sort(quietPairs.begin(), quietPairs.end());
     std::sort(wantQuiet.begin(), wantQuiet.end());
     EXPECT_EQ(quietPairs, wantQuiet);
