@@ -60,7 +60,8 @@ void frame() {
   // only a resume inside the tap's own event handler counts on phones (see the audio backend).
   if (app->frames() > 0) app->startSound();
   const double now = emscripten_get_now();
-  app->frame((now - previousMs) / 1000.0);
+  // The first frame shows the level as it loaded; play starts from the next one.
+  app->frame(app->frames() > 0 ? (now - previousMs) / 1000.0 : 0.0);
   if (reports) reports->tick();
   previousMs = now;
   const crowd::TargetMovement* leader = crowd::TargetMovement::instance.get();
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
   });
   if (!app->start(o, error)) return fail(error);
   app->onSettingsSaved = phalanx_app::saveStorage;
-  previousMs = emscripten_get_now();
+  // The first frame is drawn at once rather than at the page's next frame callback.
+  frame();
   emscripten_set_main_loop(frame, 0, 0);
   return 0;
 }

@@ -70,6 +70,9 @@ target_link_options(phalanx PRIVATE
   # The game reads GL errors from the context itself, uses no setjmp and asks for no full screen
   # or pointer lock from an event.
   -sGL_TRACK_ERRORS=0 -sSUPPORT_LONGJMP=0 -sHTML5_SUPPORT_DEFERRING_USER_SENSITIVE_REQUESTS=0
+  # The renderer needs nothing beyond WebGL 2 itself: enabling every extension the browser offers
+  # as the context is made costs a round trip each, 30 ms or more before the first frame.
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0 -sGL_SUPPORT_SIMPLE_ENABLE_EXTENSIONS=0
   # Flags with values keep their pairs (CMake would fold a repeated flag into one).
   "SHELL:--pre-js ${WEB_DIR}/pre.js"
   "SHELL:--preload-file ${PAGE_LEVELS}@/levels"

@@ -57,6 +57,8 @@ bool Window::open(int width, int height, const std::string& title, bool vsync, s
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
   const char* const what = "a WebGL2 canvas";
+  // The context's first drawing buffer is the fitted one: sizing it again costs a frame's time.
+  fittedCanvasSize(width, height);
 #else
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);

@@ -64,6 +64,8 @@ class Window {
   void listenToCanvas();
   // Matches the drawing buffer to the canvas's size on the page times the pixel ratio.
   void fitCanvas();
+  // That size in pixels; false while the canvas is not laid out.
+  bool fittedCanvasSize(int& width, int& height) const;
   void canvasSize(double& cssWidth, double& cssHeight) const;
   long finger_ = -1;  // the touch that acts as the pointer, -1 when none
   double pointerX_ = 0, pointerY_ = 0;

@@ -34,13 +34,19 @@ void Window::canvasSize(double& cssWidth, double& cssHeight) const {
     cssWidth = cssHeight = 0;
 }
 
-void Window::fitCanvas() {
+bool Window::fittedCanvasSize(int& width, int& height) const {
   double cssWidth = 0, cssHeight = 0;
   canvasSize(cssWidth, cssHeight);
-  if (cssWidth < 1 || cssHeight < 1) return;  // not laid out yet: keep the last size
+  if (cssWidth < 1 || cssHeight < 1) return false;
   const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), 1.0, kMaxPixelRatio);
-  const int w = static_cast<int>(std::lround(cssWidth * ratio));
-  const int h = static_cast<int>(std::lround(cssHeight * ratio));
+  width = static_cast<int>(std::lround(cssWidth * ratio));
+  height = static_cast<int>(std::lround(cssHeight * ratio));
+  return true;
+}
+
+void Window::fitCanvas() {
+  int w = 0, h = 0;
+  if (!fittedCanvasSize(w, h)) return;  // not laid out yet: keep the last size
   // The drawing buffer is sized here, not through glfwSetWindowSize: asked for exactly the
   // screen's size, the browser's GLFW requests full screen instead (refused without a gesture),
   // and the game kept drawing into its first size, a box in the canvas's lower left. The on-page
