@@ -1,6 +1,7 @@
 #include "units/soldier_positions.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace units {
 
@@ -43,30 +44,36 @@ void SoldierPositions::update(const std::vector<platform::Ref<platform::GameObje
 }
 
 Transform* SoldierPositions::nearest(const Vector3& here) const {
-  // Every square first, in a loop of its own that the compiler runs several entries at a time
-  // (the same operations on each, so the same bits), then the choice over them.
+  // The nearest is the first soldier whose distance (the root of its square) is the least. Every
+  // square first, with the least of them, in a loop the compiler runs several entries at a time
+  // (the same operations on each, so the same bits); then the first entry whose root equals the
+  // least one's. A square is never negative, so its bits order as it does, and a NaN's bits lie
+  // above every number's: the least by bits is the least number.
   const size_t n = transforms_.size();
+  if (n == 0) return nullptr;
   squares_.resize(n);
+  uint32_t leastBits = ~uint32_t{0};
   for (size_t i = 0; i < n; ++i) {
     const float dx = x_[i] - here.x, dy = y_[i] - here.y, dz = z_[i] - here.z;
-    squares_[i] = dx * dx + dy * dy + dz * dz;
+    const float square = dx * dx + dy * dy + dz * dz;
+    squares_[i] = square;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &square, sizeof bits);
+    leastBits = bits < leastBits ? bits : leastBits;
   }
-  Transform* best = nullptr;
-  float bestDistance = 0;
-  float bestSquare = 0;
-  for (size_t i = 0; i < n; ++i) {
+  // A first entry without a distance (NaN) is the choice: nothing compares nearer than it.
+  if (std::isnan(squares_[0])) return transforms_[0];
+  float least = 0;
+  std::memcpy(&least, &leastBits, sizeof least);
+  const float leastDistance = std::sqrt(least);
+  // Squares whose roots round alike lie within a few parts in ten million of each other; past
+  // this bound no root can equal the least one, so only nearer squares have theirs taken.
+  const float bound = least * 1.0001f;
+  // Ends at the latest at the least square's own entry.
+  for (size_t i = 0;; ++i) {
     const float square = squares_[i];
-    // The root never falls as the square grows, so a larger square cannot be strictly nearer.
-    if (best && square > bestSquare) continue;
-    const float d = std::sqrt(square);
-    // Strictly nearer only: on a tie the soldier earlier in the list stays the choice.
-    if (!best || d < bestDistance) {
-      best = transforms_[i];
-      bestDistance = d;
-      bestSquare = square;
-    }
+    if (square <= bound && std::sqrt(square) == leastDistance) return transforms_[i];
   }
-  return best;
 }
 
 }  // namespace units

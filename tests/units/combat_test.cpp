@@ -116,6 +116,17 @@ TEST_F(Combat, TheNearestOpponentWinsAndTiesGoToTheEarlierInThePool) {
   lookout.transform().setPosition(Vector3(0, 0, 0));
   lookout.GetClosestEnemy();
   EXPECT_EQ(lookout.currentEnemy.get(), &e1.transform());  // an exact tie
+  // A tie of distances between different squares: the earlier soldier's square is the larger by
+  // a rounding, and its root is the same. It is still the earlier one that wins.
+  e1.transform().setPosition(Vector3(3, 0.0015f, 4));
+  e2.transform().setPosition(Vector3(0, 0, 5));
+  const float earlier = (e1.transform().position() - lookout.transform().position()).sqrMagnitude();
+  const float later = (e2.transform().position() - lookout.transform().position()).sqrMagnitude();
+  ASSERT_GT(earlier, later);
+  ASSERT_EQ(std::sqrt(earlier), std::sqrt(later));
+  lookout.GetClosestEnemy();
+  EXPECT_EQ(lookout.currentEnemy.get(), &e1.transform());
+  e1.transform().setPosition(Vector3(-1, 0, 30));
   e2.transform().setPosition(Vector3(0.999f, 0, 30));
   lookout.GetClosestEnemy();
   EXPECT_EQ(lookout.currentEnemy.get(), &e2.transform());
