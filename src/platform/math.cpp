@@ -22,9 +22,13 @@ Vector3 Vector3::moveTowards(const Vector3& current, const Vector3& target, floa
 
 Quaternion Quaternion::euler(float xDeg, float yDeg, float zDeg) {
   float hx = xDeg * kDeg2Rad * 0.5f, hy = yDeg * kDeg2Rad * 0.5f, hz = zDeg * kDeg2Rad * 0.5f;
-  Quaternion qx{mathf::sin(hx), 0, 0, mathf::cos(hx)};
-  Quaternion qy{0, mathf::sin(hy), 0, mathf::cos(hy)};
-  Quaternion qz{0, 0, mathf::sin(hz), mathf::cos(hz)};
+  float sx = 0, cx = 0, sy = 0, cy = 0, sz = 0, cz = 0;
+  mathf::sinCos(hx, sx, cx);
+  mathf::sinCos(hy, sy, cy);
+  mathf::sinCos(hz, sz, cz);
+  Quaternion qx{sx, 0, 0, cx};
+  Quaternion qy{0, sy, 0, cy};
+  Quaternion qz{0, 0, sz, cz};
   // Applied about z first, then x, then y.
   return qy * qx * qz;
 }

@@ -88,6 +88,7 @@ double sinD(double x) {
 
 double cosD(double x) {
   if (!std::isfinite(x)) return kNaN;
+  if (x == 0.0) return 1.0;  // what the reduction and the series give for either zero, without them
   double r = 0;
   switch (reduce(x, r)) {
     case 0: return cosNear(r);
@@ -126,6 +127,11 @@ float mathf::cos(float x) { return static_cast<float>(cosD(x)); }
 void mathf::sinCos(float x, float& s, float& c) {
   if (!std::isfinite(x)) {
     s = c = std::numeric_limits<float>::quiet_NaN();
+    return;
+  }
+  if (x == 0.0f) {  // as sinD and cosD give either zero (rotations about one axis ask for many)
+    s = x;
+    c = 1.0f;
     return;
   }
   double r = 0;

@@ -2,6 +2,8 @@
 // Euler angles in [0, 360), and transform hierarchies.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,6 +54,26 @@ TEST(Math, EulerRoundTripAndNormalisedReadBack) {
     EXPECT_NEAR(e.y, c.out.y, 1e-3);
     EXPECT_NEAR(e.z, c.out.z, 1e-3);
   }
+}
+
+TEST(Math, EulerIsItsHalfAngleRotationsBitForBit) {
+  // The game's poses are built from these bits: however the sines are worked out, they are those
+  // of sin and cos of each half angle, zeros of either sign included, composed about z, x, y.
+  auto bitsOf = [](const Quaternion& q) {
+    uint32_t b[4];
+    std::memcpy(b, &q, sizeof b);
+    return std::array<uint32_t, 4>{b[0], b[1], b[2], b[3]};
+  };
+  auto about = [](float deg, int axis) {
+    const float h = deg * kDeg2Rad * 0.5f, s = mathf::sin(h), c = mathf::cos(h);
+    return axis == 0 ? Quaternion{s, 0, 0, c} : axis == 1 ? Quaternion{0, s, 0, c} : Quaternion{0, 0, s, c};
+  };
+  const float angles[] = {0.0f, -0.0f, 8.0f, -35.0f, 90.0f, -165.0f, 180.0f, 359.9f, 1e-30f, -720.5f};
+  for (float x : angles)
+    for (float y : angles)
+      for (float z : angles)
+        ASSERT_EQ(bitsOf(Quaternion::euler(x, y, z)), bitsOf(about(y, 1) * about(x, 0) * about(z, 2)))
+            << x << "," << y << "," << z;
 }
 
 TEST(Math, RotationConventions) {

@@ -55,6 +55,7 @@ TEST(Trig, SpecialValues) {
       {"sin 0", mathf::sin(0.0f), 0.0f},
       {"sin -0", mathf::sin(-0.0f), -0.0f},
       {"cos 0", mathf::cos(0.0f), 1.0f},
+      {"cos -0", mathf::cos(-0.0f), 1.0f},
       {"tan -0", mathf::tan(-0.0f), -0.0f},
       {"atan2(0, 1)", mathf::atan2(0.0f, 1.0f), 0.0f},
       {"atan2(-0, 1)", mathf::atan2(-0.0f, 1.0f), -0.0f},

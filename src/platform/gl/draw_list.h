@@ -76,7 +76,12 @@ class OverlayWriter {
             const Color& color, const Vector3& outlineShift = {});
 
  private:
-  void vertex(const Vector3& p, float s, float t, const Color& c);
+  // A colour as the vertices carry it, converted once per shape.
+  struct Rgba {
+    uint8_t r, g, b, a;
+  };
+  static Rgba bytes(const Color& c);
+  void vertex(const Vector3& p, float s, float t, Rgba c);
   std::vector<OverlayVertex>& out_;
   const font::Font& font_;
 };

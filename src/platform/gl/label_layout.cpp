@@ -13,6 +13,18 @@ constexpr float kGap = 0.08f;
 
 Rect moved(const Rect& r, float y) { return {r.x, y, r.width, r.height}; }
 
+// The order std::stable_sort gives, without the buffer it takes from the heap each time: the
+// lists here are a few dozen long and sorted every frame.
+template <class T, class Less>
+void sortKeepingTies(std::vector<T>& v, Less less) {
+  for (size_t i = 1; i < v.size(); ++i) {
+    const T x = v[i];
+    size_t j = i;
+    for (; j > 0 && less(x, v[j - 1]); --j) v[j] = v[j - 1];
+    v[j] = x;
+  }
+}
+
 }  // namespace
 
 bool overlaps(const Rect& a, const Rect& b) {
@@ -30,7 +42,7 @@ void layoutLabels(std::vector<ScreenLabel>& labels, const std::vector<Rect>& blo
                   float screenHeight, float maxShift) {
   std::vector<size_t> order(labels.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+  sortKeepingTies(order, [&](size_t a, size_t b) {
     if (labels[a].priority != labels[b].priority) return labels[a].priority > labels[b].priority;
     return labels[a].depth < labels[b].depth;
   });
@@ -49,7 +61,7 @@ void layoutLabels(std::vector<ScreenLabel>& labels, const std::vector<Rect>& blo
       candidates.push_back(r.y + r.height + gap);
       candidates.push_back(r.y - wanted.height - gap);
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [&](float a, float b) {
+    sortKeepingTies(candidates, [&](float a, float b) {
       const float da = std::fabs(a - wanted.y), db = std::fabs(b - wanted.y);
       if (da != db) return da < db;
       return a > b;  // up before down: a count stacks above the one in front

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 #include "platform/animation.h"
 #include "platform/effects.h"
@@ -122,21 +121,32 @@ void SceneDrawer::soldiers(DrawList& out) {
   std::sort(cells.begin(), cells.end());
   for (size_t i = 0; i < n; ++i) {
     const int64_t cx = cell(at[i].x), cz = cell(at[i].z);
-    for (int64_t dx = -1; dx <= 1; ++dx)
+    auto push = [&](size_t j) {
+      if (j == i) return;
+      const Vector3 d{at[i].x - at[j].x, 0, at[i].z - at[j].z};
+      const float dist = d.magnitude();
+      if (dist >= kSoldierRoom) return;
+      // Two on one spot part along a fixed direction picked by their order, never at random.
+      const Vector3 away = dist < 1e-4f ? Vector3{i < j ? 1.0f : -1.0f, 0, 0} : d / dist;
+      shift[i] += away * ((kSoldierRoom - dist) * 0.5f);
+    };
+    for (int64_t dx = -1; dx <= 1; ++dx) {
+      // A column's three cells have consecutive keys (unless it crosses z = 0), so the sorted pairs
+      // hold their soldiers one after the other in the order of the cells: one search finds all.
+      const int64_t first = cellKey(cx + dx, cz - 1), last = cellKey(cx + dx, cz + 1);
+      if (last - first == 2) {
+        for (auto it = std::lower_bound(cells.begin(), cells.end(), std::pair<int64_t, size_t>{first, 0});
+             it != cells.end() && it->first <= last; ++it)
+          push(it->second);
+        continue;
+      }
       for (int64_t dz = -1; dz <= 1; ++dz) {
         const int64_t key = cellKey(cx + dx, cz + dz);
         for (auto it = std::lower_bound(cells.begin(), cells.end(), std::pair<int64_t, size_t>{key, 0});
-             it != cells.end() && it->first == key; ++it) {
-          const size_t j = it->second;
-          if (j == i) continue;
-          const Vector3 d{at[i].x - at[j].x, 0, at[i].z - at[j].z};
-          const float dist = d.magnitude();
-          if (dist >= kSoldierRoom) continue;
-          // Two on one spot part along a fixed direction picked by their order, never at random.
-          const Vector3 away = dist < 1e-4f ? Vector3{i < j ? 1.0f : -1.0f, 0, 0} : d / dist;
-          shift[i] += away * ((kSoldierRoom - dist) * 0.5f);
-        }
+             it != cells.end() && it->first == key; ++it)
+          push(it->second);
       }
+    }
     if (shift[i].magnitude() > kMaxSoldierShift) shift[i] = shift[i].normalized() * kMaxSoldierShift;
   }
   for (size_t i = 0; i < n; ++i) soldier(soldiers_[i], shift[i], out);
@@ -157,13 +167,15 @@ void SceneDrawer::passedPanels(DrawList& out) {
 }
 
 bool SceneDrawer::showsOwnWeapon(const DrawnSoldier& soldier, const char* model) const {
-  // Its children's renderers are among the drawables of its subtree, right after its own.
+  // Its children's renderers that show are among the shown entries of its subtree, right after
+  // its own; those are drawn anyway, so looking at them costs no extra trip to memory.
   const std::vector<Drawable>& all = drawables_.kept();
   const GameObject& self = soldier.renderer->gameObject();
-  for (uint32_t j = soldier.entry + 1; j < subtreeEnds_[soldier.entry]; ++j) {
-    const Drawable& d = all[j];
+  const uint32_t end = subtreeEnds_[soldier.entry];
+  for (size_t k = soldier.shownAt + 1; k < shown_.size() && shown_[k] < end; ++k) {
+    const Drawable& d = all[shown_[k]];
     if (d.role == DrawRole::mesh && d.object->transform().parent() == &self.transform() &&
-        d.component->isActiveAndEnabled() && static_cast<const MeshRenderer*>(d.component)->mesh == model)
+        static_cast<const MeshRenderer*>(d.component)->mesh == model)
       return true;
   }
   return false;
@@ -214,15 +226,16 @@ void SceneDrawer::worldInterface(GameObject& go, float width, float height, Draw
     collectLabel(*text, text->text, text->fontSize * scale, text->color, false, out, width, height);
   OverlayWriter w(out.world, font_);
   if (UIImage* image = go.getComponent<UIImage>(); image && image->enabled()) {
-    const std::string sprite = image->sprite ? image->sprite->name : "";
+    static const std::string noSprite;
+    const std::string& sprite = image->sprite ? image->sprite->name : noSprite;
     // Weapon icons show the weapon's own model standing up and turning, so they read at a
     // glance: the sword and axe point up, the shield shows its face (the bow is upright already).
-    for (const char* name : {"sword", "axe", "bow", "shield"}) {
-      if (sprite.find(name) == std::string::npos) continue;
+    for (const HeldWeapon weapon : {HeldWeapon::sword, HeldWeapon::axe, HeldWeapon::bow, HeldWeapon::shield}) {
+      if (sprite.find(weaponModel(weapon)) == std::string::npos) continue;
       const float size = 90.0f * scale * 4.0f;
-      const Quaternion stand = std::string_view(name) == "bow" ? Quaternion::identity() : Quaternion::euler(-90, 0, 0);
+      const Quaternion stand = weapon == HeldWeapon::bow ? Quaternion::identity() : Quaternion::euler(-90, 0, 0);
       const Quaternion turn = Quaternion::euler(0, static_cast<float>(clock_) * 90.0f, 0);
-      add(out, modelIndex(name), Mat4::trs(at, turn * stand, {size, size, size}), Color{});
+      add(out, models().weapons[static_cast<int>(weapon)], Mat4::trs(at, turn * stand, {size, size, size}), Color{});
       return;
     }
     Color c = image->color;
@@ -299,31 +312,56 @@ const std::vector<SceneDrawer::Drawable>& SceneDrawer::drawables(Engine& engine)
       while (j < all.size() && within(*all[j].object, *all[i].object)) j = subtreeEnds_[j];
       subtreeEnds_[i] = static_cast<uint32_t>(j);
     }
+    meshModels_.assign(all.size(), -1);
     drawablesSpanned_ = drawables_.rebuilds();
   }
   return all;
 }
 
-void SceneDrawer::drawScene(Engine& engine, float width, float height, DrawList& out) {
-  // Every drawable component of the scene in scene order, from a list kept until the scene's
-  // make-up changes: a walk of every object and component each frame cost the most of the build,
-  // in cache misses, with the GL driver's work between two builds. An inactive object's entry
-  // leaps over its subtree.
+int SceneDrawer::meshModel(uint32_t entry, const MeshRenderer& renderer) {
+  int& kept = meshModels_[entry];
+  if (kept < 0 || modelNames()[static_cast<size_t>(kept)] != renderer.mesh) kept = modelIndex(renderer.mesh);
+  return kept;
+}
+
+const std::vector<uint32_t>& SceneDrawer::activeDrawables(Engine& engine) {
+  // An object's activity changes only as an object's own flag changes, as objects join or leave
+  // the scene or change parent (all of which change the scene's version), and the components'
+  // creation follows it: while none of that happened the last walk's answer holds. Most frames
+  // change none of it, and the walk reads every inactive object's flag, each a cache miss (the
+  // pooled soldiers are hundreds).
   const std::vector<Drawable>& all = drawables(engine);
-  // First only which entries show, in a loop small enough for the processor to have many of its
-  // cache misses in flight at once; then what they draw.
-  shown_.clear();
+  const ActivityKey now{drawables_.rebuilds(), engine.sceneVersion(), GameObject::activeFlagChanges()};
+  if (now == activeAt_) return active_;
+  activeAt_ = now;
+  // An inactive object's entry leaps over its subtree.
+  active_.clear();
   for (size_t i = 0; i < all.size();) {
-    const Drawable& d = all[i];
-    if (!d.object->activeInHierarchy()) {
+    if (!all[i].object->activeInHierarchy()) {
       i = subtreeEnds_[i];
       continue;
     }
-    const bool needsEnabled = d.role == DrawRole::mesh || d.role == DrawRole::skinned || d.role == DrawRole::label;
-    if (!needsEnabled || d.component->isActiveAndEnabled()) shown_.push_back(static_cast<uint32_t>(i));
-    ++i;
+    active_.push_back(static_cast<uint32_t>(i++));
   }
-  for (const uint32_t i : shown_) {
+  return active_;
+}
+
+void SceneDrawer::drawScene(Engine& engine, float width, float height, DrawList& out) {
+  // Every drawable component of the scene in scene order, from a list kept until the scene's
+  // make-up changes: a walk of every object and component each frame cost the most of the build,
+  // in cache misses, with the GL driver's work between two builds.
+  const std::vector<Drawable>& all = drawables(engine);
+  const std::vector<uint32_t>& active = activeDrawables(engine);
+  // First only which entries show, in a loop small enough for the processor to have many of its
+  // cache misses in flight at once; then what they draw.
+  shown_.clear();
+  for (const uint32_t i : active) {
+    const Drawable& d = all[i];
+    const bool needsEnabled = d.role == DrawRole::mesh || d.role == DrawRole::skinned || d.role == DrawRole::label;
+    if (!needsEnabled || d.component->isActiveAndEnabled()) shown_.push_back(i);
+  }
+  for (size_t at = 0; at < shown_.size(); ++at) {
+    const uint32_t i = shown_[at];
     const Drawable& d = all[i];
     GameObject& go = *d.object;
     Component* component = d.component;
@@ -342,7 +380,7 @@ void SceneDrawer::drawScene(Engine& engine, float width, float height, DrawList&
         break;
       case DrawRole::mesh: {
         auto* mr = static_cast<MeshRenderer*>(component);
-        int model = modelIndex(mr->mesh);
+        int model = meshModel(i, *mr);
         if (model < 0) model = models().box;  // the loader refuses unknown names; code may still set one
         const Color color = materialColor(mr->material, model);
         const Mat4 pose = rendererPose(*mr, go.transform());
@@ -353,7 +391,7 @@ void SceneDrawer::drawScene(Engine& engine, float width, float height, DrawList&
         break;
       }
       case DrawRole::skinned:
-        soldiers_.push_back({static_cast<SkinnedMeshRenderer*>(component), d.animator, i});
+        soldiers_.push_back({static_cast<SkinnedMeshRenderer*>(component), d.animator, i, static_cast<uint32_t>(at)});
         break;
       case DrawRole::label:
       {

@@ -75,14 +75,21 @@ class SceneDrawer {
   };
   static void pickDrawables(GameObject& go, std::vector<Drawable>& out);
   static bool within(const GameObject& object, const GameObject& ancestor);
+  // The model a mesh renderer's entry draws: looked up by name once and kept while the name
+  // stays the same.
+  int meshModel(uint32_t entry, const MeshRenderer& renderer);
   // The kept drawables, with subtreeEnds_ worked out for them.
   const std::vector<Drawable>& drawables(Engine& engine);
+  // Those of them whose objects are active in the hierarchy (by position), kept while no
+  // object's activity can have changed.
+  const std::vector<uint32_t>& activeDrawables(Engine& engine);
   // Adds what the active part of the scene shows, and finds its canvases, joysticks and light.
   void drawScene(Engine& engine, float width, float height, DrawList& out);
   struct DrawnSoldier {
     const SkinnedMeshRenderer* renderer;
     const Animator* animator;
     uint32_t entry;  // its renderer's among the drawables
+    uint32_t shownAt;  // its renderer's place in shown_
   };
   // A level may give the soldier weapon objects of its own (kept on a bone by WeaponBone); then
   // the drawer does not add the held weapon a second time.
@@ -116,7 +123,16 @@ class SceneDrawer {
              Animator>
       drawables_{pickDrawables};
   std::vector<uint32_t> subtreeEnds_;        // per drawable: the first entry past its object's subtree
+  std::vector<int> meshModels_;              // per drawable: the model its mesh named when last drawn
   unsigned long long drawablesSpanned_ = 0;  // the drawables_ rebuild subtreeEnds_ is for
+  // What an object's activity in the hierarchy depends on: the drawables, the scene's make-up
+  // (which also changes with every new parent) and every object's own active flag.
+  struct ActivityKey {
+    unsigned long long drawables = 0, scene = 0, activeFlags = 0;
+    bool operator==(const ActivityKey&) const = default;
+  };
+  ActivityKey activeAt_;                     // what active_ was worked out at
+  std::vector<uint32_t> active_;             // the drawables whose objects are active
   std::vector<uint32_t> shown_;              // this build's drawables that show
   std::vector<DrawnSoldier> soldiers_;       // this build's, drawn after the walk
   std::vector<Vector3> soldierAt_, soldierShift_;                // kept between builds, as is

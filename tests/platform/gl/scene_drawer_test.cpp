@@ -83,6 +83,17 @@ TEST_F(SceneDrawerTest, AWeaponObjectOfTheSoldierReplacesTheHeldOne) {
   own.setActive(false);
   build();
   EXPECT_EQ(count(list, "sword"), 1u);
+  own.setActive(true);
+  own.getComponent<MeshRenderer>()->setEnabled(false);  // no object's activity changes
+  build();
+  EXPECT_EQ(count(list, "sword"), 1u) << "the held sword is back while its own is turned off";
+  own.getComponent<MeshRenderer>()->setEnabled(true);
+  build();
+  EXPECT_EQ(count(list, "sword"), 1u);
+  own.getComponent<MeshRenderer>()->mesh = "axe";  // its own object now shows another weapon
+  build();
+  EXPECT_EQ(count(list, "sword"), 1u);
+  EXPECT_EQ(count(list, "axe"), 1u);
 }
 
 // Far soldiers are drawn whole, in one instance each; near ones in posed parts.
@@ -140,6 +151,26 @@ TEST_F(SceneDrawerTest, TheDrawnSceneFollowsChangesBetweenBuilds) {
   inner.getComponent<MeshRenderer>()->setEnabled(false);
   build();
   EXPECT_EQ(count(list, "coin"), 1u) << "a renderer turned off";
+  build();
+  EXPECT_EQ(count(list, "coin"), 1u) << "a build with nothing changed";
+  group.setActive(false);
+  group.setActive(true);  // off and on again between two builds
+  build();
+  EXPECT_EQ(count(list, "coin"), 1u);
+  inner.setActive(false);
+  build();
+  build();
+  EXPECT_EQ(count(list, "coin"), 0u) << "its child hidden with it";
+  inner.setActive(true);
+  build();
+  EXPECT_EQ(count(list, "coin"), 1u) << "back after builds that changed nothing";
+  inner.getComponent<MeshRenderer>()->setEnabled(true);
+  build();
+  EXPECT_EQ(count(list, "coin"), 2u);
+  inner.getComponent<MeshRenderer>()->mesh = "box";
+  build();
+  EXPECT_EQ(count(list, "coin"), 1u) << "a renderer given another mesh";
+  EXPECT_EQ(count(list, "box"), 1u);
 }
 
 // What an effect emits shows up, even when its object leaves play in the same frame (a dying
