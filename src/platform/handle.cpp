@@ -8,7 +8,7 @@ namespace {
 uint32_t g_nextGeneration = 1;
 }
 
-ObjectTable::ObjectTable() { slots_.emplace_back(); }
+ObjectTable::ObjectTable() : generations_(1, 0), objects_(1, nullptr) {}
 
 ObjectId ObjectTable::add(Object* object) {
   uint32_t index;
@@ -16,22 +16,22 @@ ObjectId ObjectTable::add(Object* object) {
     index = free_.back();
     free_.pop_back();
   } else {
-    index = static_cast<uint32_t>(slots_.size());
-    slots_.emplace_back();
+    index = static_cast<uint32_t>(generations_.size());
+    generations_.push_back(0);
+    objects_.push_back(nullptr);
     // The slots may have moved (or, the first time, never been published).
     if (this == &current()) publish(*this);
   }
-  slots_[index].object = object;
-  slots_[index].generation = g_nextGeneration++;
-  return {index, slots_[index].generation};
+  objects_[index] = object;
+  generations_[index] = g_nextGeneration++;
+  return {index, generations_[index]};
 }
 
 void ObjectTable::remove(ObjectId id) {
-  if (id.index == 0 || id.index >= slots_.size()) return;
-  Slot& s = slots_[id.index];
-  if (s.generation != id.generation) return;
-  s.object = nullptr;
-  s.generation = 0;
+  if (id.index == 0 || id.index >= generations_.size()) return;
+  if (generations_[id.index] != id.generation) return;
+  objects_[id.index] = nullptr;
+  generations_[id.index] = 0;
   free_.push_back(id.index);
   ++removals_;
 }

@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 #include <vector>
+
+#include "platform/object_memory.h"
 
 namespace platform {
 
@@ -24,11 +27,11 @@ class ObjectTable {
   ObjectId add(Object* object);
   void remove(ObjectId id);
   // The live object with this id, or nullptr when it is gone.
-  Object* get(ObjectId id) const { return holds(id) ? slots_[id.index].object : nullptr; }
+  Object* get(ObjectId id) const { return holds(id) ? objects_[id.index] : nullptr; }
   // Whether the object with this id is alive. Every Ref read asks, so it is one compare: a live
   // object's generation is never 0 and never repeats, a free slot's (slot 0's too) is 0.
   bool holds(ObjectId id) const {
-    return id.index < slots_.size() && slots_[id.index].generation == id.generation && id.generation != 0;
+    return id.index < generations_.size() && generations_[id.index] == id.generation && id.generation != 0;
   }
 
   // Grows with every object removed from any table: pointers taken from Refs since it last
@@ -41,27 +44,26 @@ class ObjectTable {
     current_ = table;
     publish(current());
   }
-  // current().holds(id), read through the current table's slots as publish() keeps them: every
-  // Ref read asks, and this spares it the look-up of the table and of its vector.
+  // current().holds(id), read through the current table's generations as publish() keeps them:
+  // every Ref read asks, and this spares it the look-up of the table and of its vector.
   static bool liveInCurrent(ObjectId id) {
-    return id.index < currentSlotCount_ && currentSlots_[id.index].generation == id.generation && id.generation != 0;
+    return id.index < currentSlotCount_ && currentGenerations_[id.index] == id.generation && id.generation != 0;
   }
 
  private:
-  struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 0;
-  };
   static ObjectTable& fallback();
   static void publish(const ObjectTable& table) {
-    currentSlots_ = table.slots_.data();
-    currentSlotCount_ = table.slots_.size();
+    currentGenerations_ = table.generations_.data();
+    currentSlotCount_ = table.generations_.size();
   }
   inline static ObjectTable* current_ = nullptr;
-  inline static const Slot* currentSlots_ = nullptr;  // current()'s slots, kept by publish()
+  inline static const uint32_t* currentGenerations_ = nullptr;  // current()'s, kept by publish()
   inline static size_t currentSlotCount_ = 0;
   inline static uint64_t removals_ = 0;
-  std::vector<Slot> slots_;
+  // By slot. The generations, which every Ref read tests, sit apart from the objects, so that the
+  // slots of a soldier's many objects and components share a cache line or two, not eight.
+  std::vector<uint32_t> generations_;
+  std::vector<Object*> objects_;
   std::vector<uint32_t> free_;
 };
 
@@ -73,6 +75,21 @@ class Object {
   Object& operator=(const Object&) { return *this; }
   virtual ~Object() { ObjectTable::current().remove(id_); }
   ObjectId objectId() const { return id_; }
+
+  // Objects and components are made with new and live in object memory (object_memory.h).
+  static void* operator new(std::size_t size) {
+    if constexpr (object_memory::kObjectsPooled) return object_memory::allocate(size);
+    else return ::operator new(size);
+  }
+  static void operator delete(void* p, std::size_t size) noexcept {
+    if constexpr (object_memory::kObjectsPooled) object_memory::release(p, size);
+    else ::operator delete(p, size);
+  }
+  // A type aligned beyond the pool's granule takes the general heap's aligned form.
+  static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+  static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+    ::operator delete(p, size, align);
+  }
 
  private:
   ObjectId id_;
