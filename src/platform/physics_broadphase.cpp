@@ -329,19 +329,20 @@ void BroadPhase::overlappingPairs(std::vector<std::pair<uint32_t, uint32_t>>& ou
 
 bool BroadPhase::heardPairsAnyOrder(std::vector<std::pair<uint32_t, uint32_t>>& out, const std::vector<char>& quiet,
                                     size_t most) {
-  // The shapes in the grids and the short list are exactly those with finite bounds; they are
-  // copied side by side first, as each heard shape reads them all.
+  // The shapes in the grids and the short list are exactly those with finite bounds.
+  const std::vector<uint32_t>* lists[] = {&small_, &large_, &huge_};
   heard_.clear();
-  cell_.clear();
-  for (const std::vector<uint32_t>* list : {&small_, &large_, &huge_})
-    for (uint32_t i : *list) {
-      const bool q = quiet[i] != 0;
-      if (!q) {
+  for (const std::vector<uint32_t>* list : lists)
+    for (uint32_t i : *list)
+      if (!quiet[i]) {
         if (heard_.size() == most) return false;
         heard_.push_back(i);
       }
-      cell_.push_back({bounds_[i], 0, 0, i, q});
-    }
+  if (heard_.empty()) return true;  // a walking crowd: nobody hears anything
+  // Copied side by side first, as each heard shape reads them all.
+  cell_.clear();
+  for (const std::vector<uint32_t>* list : lists)
+    for (uint32_t i : *list) cell_.push_back({bounds_[i], 0, 0, i, quiet[i] != 0});
   const CellShape* shapes = cell_.data();
   const size_t count = cell_.size();
   for (uint32_t h : heard_) {
