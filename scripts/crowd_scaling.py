@@ -8,7 +8,7 @@ figures as JSON lines and as an SVG plot of cost per frame and cost per soldier 
 in play.
 
     scripts/crowd_scaling.py [--sim build/release/apps/phalanx-sim/phalanx-sim] [--cpu 3]
-                             [--armies 1,2,4,9,20,41,62] [--rounds 3]
+                             [--armies 1,2,4,9,20,41,62] [--rounds 3]   (each round runs every size once)
                              [--out build/crowd-scaling] [--svg docs/crowd_scaling.svg]
 """
 import argparse
@@ -138,26 +138,38 @@ def main():
     args = ap.parse_args()
     counts = sorted(int(a) for a in args.armies.split(","))
     os.makedirs(os.path.join(args.out, "scenes"), exist_ok=True)
-    points = []
+    names = []
     for enemies in counts:
         name = f"walk-scaling-{enemies}"
         with open(os.path.join(args.out, "scenes", name + ".json"), "w") as f:
             json.dump(scene(enemies, os.path.join(args.out, "scenes")), f, indent=1)
         with open(os.path.join(args.out, name + ".json"), "w") as f:
             json.dump(bench(enemies, name), f, indent=1)
-        runs = [run(args.sim, args.out, name, args.cpu) for _ in range(args.rounds)]
-        line = dict(runs[0][0])
-        line["median_ms"] = statistics.median(r[0]["median_ms"] for r in runs)
-        line["p99_ms"] = statistics.median(r[0]["p99_ms"] for r in runs)
-        line["medians_ms"] = [r[0]["median_ms"] for r in runs]
-        line["peak_rss_kb"] = statistics.median(r[1] for r in runs)
+        names.append(name)
+    # Every round runs each size once, smallest first: a machine whose speed drifts (other work
+    # filling the shared cache) then weighs on all sizes alike instead of on the last ones.
+    runs = {name: [] for name in names}
+    for _ in range(args.rounds):
+        for name in names:
+            runs[name].append(run(args.sim, args.out, name, args.cpu))
+    points = []
+    for name in names:
+        line = dict(runs[name][0][0])
+        line["median_ms"] = statistics.median(r[0]["median_ms"] for r in runs[name])
+        line["p99_ms"] = statistics.median(r[0]["p99_ms"] for r in runs[name])
+        line["medians_ms"] = [r[0]["median_ms"] for r in runs[name]]
+        line["peak_rss_kb"] = statistics.median(r[1] for r in runs[name])
         points.append(line)
         print(json.dumps(line), flush=True)
     base, top = points[0], points[-1]
     ratio = (top["median_ms"] / top["soldiers"]) / (base["median_ms"] / base["soldiers"])
+    # The same ratio within each round (both sizes run minutes apart at most), and its spread.
+    by_round = [(t / top["soldiers"]) / (b / base["soldiers"]) for b, t in zip(base["medians_ms"], top["medians_ms"])]
     memory = (top["peak_rss_kb"] - base["peak_rss_kb"]) / (top["soldiers"] - base["soldiers"])
     print(json.dumps({"cost_per_soldier_ratio": round(ratio, 3), "from_soldiers": base["soldiers"],
-                      "to_soldiers": top["soldiers"], "memory_kb_per_soldier": round(memory, 2)}))
+                      "to_soldiers": top["soldiers"], "ratio_by_round": [round(r, 3) for r in by_round],
+                      "ratio_by_round_median": round(statistics.median(by_round), 3),
+                      "memory_kb_per_soldier": round(memory, 2)}))
     svg(points, args.svg)
 
 

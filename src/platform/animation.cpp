@@ -208,6 +208,8 @@ const Animator::Resolved& Animator::resolve() const {
   r.stateIndex = static_cast<int>(stateIndex(*controller, r.state));
   r.speedParam = r.state->speedParam.empty() ? kNoSpeedParam : numberAt(controller->numbers.speed, stateIndex(*controller, r.state));
   r.length = r.clip && r.clip->length > 0.0f ? r.clip->length : 1.0f;
+  const auto& leaving = controller->numbers.leaving;
+  if (static_cast<size_t>(r.stateIndex) < leaving.size()) r.leaving = &leaving[static_cast<size_t>(r.stateIndex)];
   return r;
 }
 
@@ -313,15 +315,15 @@ inline bool Animator::tryTransition(size_t k, const AnimatorController::Numbers:
 }
 
 void Animator::runTransitions() {
-  // The state playing by position; state names within a controller are distinct.
-  const int current = resolved().stateIndex;
-  const auto& leaving = controller->numbers.leaving;
-  if (current >= 0 && static_cast<size_t>(current) < leaving.size()) {
-    for (const AnimatorController::Numbers::Leaving& l : leaving[static_cast<size_t>(current)])
+  const Resolved& r = resolved();
+  if (r.leaving) {
+    for (const AnimatorController::Numbers::Leaving& l : *r.leaving)
       if (tryTransition(l.transition, l.rule)) return;
     return;
   }
-  // No state playing, or a controller made by hand and never numbered: every transition in turn.
+  // No state playing, or a controller made by hand and never numbered: every transition in turn,
+  // by the state's position (state names within a controller are distinct).
+  const int current = r.stateIndex;
   const std::vector<AnimatorTransition>& transitions = controller->transitions;
   const std::vector<AnimatorController::Numbers::Transition>& rules = controller->numbers.transitions;
   const bool numbered = rules.size() == transitions.size();

@@ -167,6 +167,8 @@ class Animator : public Component {
     int stateIndex = -1;
     int speedParam = kNoSpeedParam;
     float length = 1.0f;
+    // The transitions that may leave the state (Numbers::leaving); none: check them all by rule.
+    const std::vector<AnimatorController::Numbers::Leaving>* leaving = nullptr;
   };
   const Resolved& resolved() const {
     const Resolved& r = resolved_;

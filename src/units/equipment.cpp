@@ -53,12 +53,9 @@ void FlockBase::changeWeapon(WEAPON w) {
   ConfigureSoldierType();
 }
 
-WEAPON FlockBase::getWeapon() {
-  Soldier* s = soldier.get();
-  if (!s) {
-    s = gameObject().getComponent<Soldier>();
-    soldier = s;
-  }
+WEAPON FlockBase::weaponLookedUpAgain() {
+  Soldier* s = gameObject().getComponent<Soldier>();
+  soldier = s;
   return s ? s->_weap : WEAPON::FIST;
 }
 

@@ -188,7 +188,9 @@ void FlockBase::Fall() {
     isFalling = true;
     if (t.position().y < -20.0f) getDamagedBy(99, DeathCause::fall);
   }
-  if (platform::Animator* a = animator.get()) a->setBool(falling(), isFalling);
+  // Written only when it changes: the animator's flag is read for less than it is written.
+  platform::Animator* a = animator.get();
+  if (a && a->getBool(falling()) != isFalling) a->setBool(falling(), isFalling);
 }
 
 }  // namespace units

@@ -12,6 +12,7 @@
 #include "units/casualties.h"
 #include "units/army_link.h"
 #include "units/flock_unit_state.h"
+#include "units/soldier.h"
 #include "units/weapon_animator_overrides.h"
 
 namespace platform {
@@ -24,7 +25,6 @@ class SkinnedMeshRenderer;
 
 namespace units {
 
-class Soldier;
 using feature_gate::WEAPON;
 
 class FlockBase : public platform::Component {
@@ -83,7 +83,11 @@ class FlockBase : public platform::Component {
   void ConfigureSoldierType();
   // The weapon becomes w, then ConfigureSoldierType(); models and effect are left alone.
   void changeWeapon(WEAPON w);
-  WEAPON getWeapon();
+  // Inline: every walking frame asks. The record is looked up again only once it has gone.
+  WEAPON getWeapon() {
+    if (Soldier* s = soldier.get()) return s->_weap;
+    return weaponLookedUpAgain();
+  }
   void playChangeEquippedWeaponParticle();
 
   // ---- life
@@ -117,6 +121,7 @@ class FlockBase : public platform::Component {
   void onFrame() override;
 
  private:
+  WEAPON weaponLookedUpAgain();
   void walkingStep(float dt);
   void fightingStep(float dt);
   void advanceOnArmy(float dt);
