@@ -219,6 +219,8 @@ bool SceneLoader::load(const json& doc, const std::string& sourceName, const std
   const size_t errorsBefore = errors.size();
   scene::SceneSources sources;
   if (!scene::gatherSources(doc, sourceName, baseDir, sources, errors)) return false;
+  if (commit)
+    if (const LoadedSceneWatch& watch = engine_.service<LoadedSceneWatch>(); watch.heard) watch.heard(sourceName, sources);
 
   scene::Describer describer(sources, errors);
   std::vector<const ObjectDesc*> templateDescs;

@@ -12,8 +12,22 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine.h"
+#include "platform/small_function.h"
 
 namespace platform {
+
+namespace scene {
+struct SceneSources;
+}
+
+// Hears of each scene the loader builds (a level, a level loaded again): its name as given (a
+// file's path) and everything read for it, includes merged, before its objects are made. A
+// replay's recorder fingerprints its level from this instead of reading and parsing it again.
+class LoadedSceneWatch : public EngineService {
+ public:
+  explicit LoadedSceneWatch(Engine&) {}
+  SmallFunction<void(const std::string& name, const scene::SceneSources& sources)> heard;
+};
 
 struct LoadError {
   std::string file;        // the file the problem is in (an include's own name for its problems)

@@ -8,6 +8,7 @@
 #include "game/state_hash.h"
 #include "platform/input.h"
 #include "platform/rendering.h"
+#include "platform/scene_loader.h"
 #include "replay/build_id.h"
 
 namespace replay {
@@ -30,6 +31,14 @@ std::string buildId() { return kBuildId; }
 Recorder::Recorder(platform::Engine& engine) : engine_(engine) {
   // Input first, so that its frame start (which takes the frame's feed) runs before ours.
   engine.service<platform::Input>();
+  // The header's level hash is taken from what the loader read: reading the level again would
+  // cost as much as parsing it, and could find a file edited since it loaded.
+  engine.service<platform::LoadedSceneWatch>().heard = [this](const std::string& file,
+                                                               const platform::scene::SceneSources& sources) {
+    if (!runPending_) return;
+    loadedFile_ = file;
+    loadedHash_ = levelHash(sources);
+  };
 }
 
 void Recorder::start(RecorderSettings settings) { settings_ = std::move(settings); }
@@ -46,6 +55,7 @@ void Recorder::beforeLevelLoad() {
   header_.start.previousLevel = levelLoadedBefore_ ? engine_.currentBuildIndex() : -1;
   levelLoadedBefore_ = true;
   runPending_ = true;
+  loadedFile_.clear();
   writer_.reset();
   ended_ = false;
 }
@@ -57,9 +67,10 @@ void Recorder::beginFrame() {
     const std::vector<std::string>& levels = engine_.buildList();
     if (index < 0 || static_cast<size_t>(index) >= levels.size()) return;  // not a level of the build
     std::string error;
+    const std::string& file = levels[static_cast<size_t>(index)];
     header_.levelIndex = index;
-    header_.levelFile = std::filesystem::path(levels[static_cast<size_t>(index)]).filename().string();
-    header_.levelHash = levelHash(levels[static_cast<size_t>(index)], error);
+    header_.levelFile = std::filesystem::path(file).filename().string();
+    header_.levelHash = file == loadedFile_ ? loadedHash_ : levelHash(file, error);
     header_.recorded = utcNow();
     writer_.emplace(header_);
     outcome_.emplace(engine_);

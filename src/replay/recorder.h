@@ -62,6 +62,8 @@ class Recorder : public platform::EngineService {
   Header header_;
   std::optional<Writer> writer_;
   std::optional<game::LevelOutcome> outcome_;  // the run's level, watched from its first frame
+  // The level hash of what the loader read for the pending run, with the file's name.
+  std::string loadedFile_, loadedHash_;
   Frame frame_;
   bool ended_ = false;
 };

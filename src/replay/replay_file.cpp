@@ -505,6 +505,10 @@ std::string levelHash(const std::string& path, std::string& error) {
     error = problems.empty() ? path + ": its includes cannot be read" : problems.front().text();
     return {};
   }
+  return levelHash(sources);
+}
+
+std::string levelHash(const platform::scene::SceneSources& sources) {
   uint64_t h = 0xcbf29ce484222325ULL;
   for (const auto& file : sources.files)
     for (char ch : file->doc->dump()) h = (h ^ static_cast<unsigned char>(ch)) * 0x100000001b3ULL;

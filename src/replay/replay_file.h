@@ -12,6 +12,10 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 
+namespace platform::scene {
+struct SceneSources;
+}
+
 namespace replay {
 
 inline constexpr const char* kFormatName = "phalanx-replay";
@@ -91,6 +95,8 @@ std::string endingLine(const Ending& e);
 // A fingerprint of a level file and the files it includes, as parsed (spacing does not count).
 // Empty with `error` set when the file cannot be read.
 std::string levelHash(const std::string& path, std::string& error);
+// The same fingerprint of what a scene loader read (platform::LoadedSceneWatch).
+std::string levelHash(const platform::scene::SceneSources& sources);
 
 // A measured frame time as the window app and the page hand it to the engine: whole
 // microseconds, which a replay writes in two or three bytes instead of a float's four.
