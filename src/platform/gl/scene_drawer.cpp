@@ -204,8 +204,10 @@ void SceneDrawer::soldier(const DrawnSoldier& drawn, const Vector3& shift, DrawL
     if (anim->overrides) weapon = weaponFromOverride(anim->overrides->name);
   }
   const SoldierPose pose = poseSoldier(motion, phase, weapon);
-  static const Mat4 rigSize = Mat4::trs({}, Quaternion::identity(), {k, k, k}),
-                    weaponSize = Mat4::trs({}, Quaternion::identity(), {kWeaponScale, kWeaponScale, kWeaponScale});
+  // Both sizes are constants, so their matrices are made once.
+  constexpr float rig = SoldierRig::kScale, held = kWeaponScale;
+  static const Mat4 rigSize = Mat4::trs({}, Quaternion::identity(), {rig, rig, rig}),
+                    weaponSize = Mat4::trs({}, Quaternion::identity(), {held, held, held});
   const Mat4 root = Mat4::trs(p, t.rotation(), s) * rigSize;
   const DrawnModels& m = models();
   add(out, m.body, root * pose.body, tint);
